@@ -1,0 +1,37 @@
+# Shared paths and helpers for the project scripts (sourced, not run).
+REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=${BUILD_DIR:-$REPO/build}
+DEPS_PREFIX=$BUILD/deps/prefix
+export WINEPREFIX=${WINEPREFIX:-$BUILD/wineprefix}
+export WINEARCH=win32
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+JOBS=$(nproc)
+
+log() { printf '==> %s\n' "$*"; }
+
+# Configures and builds the project in $BUILD.
+build_project() {
+  cmake -S "$REPO" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$REPO/cmake/toolchain-mingw32.cmake" >"$BUILD/configure.log" 2>&1 || {
+    cat "$BUILD/configure.log"; return 1; }
+  cmake --build "$BUILD" -j"$JOBS"
+}
+
+# Starts a persistent wineserver and a virtual display for this shell; both
+# stop when the shell exits.
+start_session() {
+  wineserver -p
+  wineboot -u >/dev/null 2>&1 || true
+  if [ -z "${DISPLAY:-}" ] || [ -n "${CI:-}" ]; then
+    local n=$((90 + RANDOM % 400))
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    export DISPLAY=":$n"
+  fi
+  trap stop_session EXIT
+}
+
+stop_session() {
+  wineserver -k 2>/dev/null || true
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
+}
