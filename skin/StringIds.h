@@ -1,0 +1,58 @@
+#pragma once
+// Numbers of the texts in the string table of resources.dll. The program
+// loads them by number; the skin supplies the texts.
+
+#define IDS_APP_TITLE 128             // title, message box caption, mutex name
+#define IDS_FOUND_STATUS 129          // "%d": traces found
+#define IDS_DEFINITIONS_FAILED 130    // the definitions could not be loaded
+#define IDS_CONFIRM_ERASE 131         // question before erasing or shredding
+#define IDS_SHRED_OPEN_TITLE 132      // title of the file dialog of the shredder
+#define IDS_CONFIRM_SYSTEM_SHRED 134  // typed confirmation before shredding system folders
+#define IDS_SHRED_ADD_FILES 135       // menu: add files
+#define IDS_SHRED_ADD_RECYCLE 136     // menu: add the Recycle Bin ("%s": its display name)
+#define IDS_SHRED_REMOVE_SELECTED 137 // menu: remove the selected entries
+#define IDS_SHRED_REMOVE_ALL 138      // menu: remove all entries
+#define IDS_CONFIRM_WORD 139          // the word the user types to confirm
+#define IDS_NAV_ABOUT 140
+#define IDS_NAV_SCAN 141
+#define IDS_NAV_SHRED 142
+#define IDS_NAV_SETTINGS 143
+#define IDS_HELP_CAPTION 144
+#define IDS_SELECTED_STATUS 145       // "%d": traces selected for erasing
+#define IDS_ERASE_METHOD_0 146        // erase methods: 0, 1, 3 and 7 passes
+#define IDS_ERASE_METHOD_1 147
+#define IDS_ERASE_METHOD_3 148
+#define IDS_ERASE_METHOD_7 149
+#define IDS_COUNT_SELECTED 151        // "%d": selected count of a row
+#define IDS_COUNT_ONE_SELECTED 152
+#define IDS_WINDOW_TITLE 156          // window title and scan task name stem
+#define IDS_SHRED_LEFT_OVER 157       // some entries could not be shredded
+#define IDS_COUNT_OF_TOTAL 159        // "%d", "%d": selected of total
+#define IDS_SCANNING_SUMMARY 164
+#define IDS_DO_NOT_ASK_AGAIN 171
+#define IDS_NOT_ADMINISTRATOR 172
+#define IDS_RESTART_WORK_SUMMARY 173
+#define IDS_CLEANING_SUMMARY 174
+#define IDS_SCAN_DONE_SUMMARY 175
+#define IDS_FOUND_SUMMARY 177         // "%d": traces found
+#define IDS_CLEAN_HINT 178
+#define IDS_CLEAN_HINT_BUTTON 179
+#define IDS_CLEAN_DONE_SUMMARY 180
+#define IDS_CLEANED_SUMMARY 181       // "%d": traces erased
+#define IDS_FAILED_SUMMARY 182        // "%d": traces left for the restart
+#define IDS_SHOW_DETAILS 190
+#define IDS_HIDE_DETAILS 191
+#define IDS_INTRO_HEADING 192
+#define IDS_INTRO_SUBHEADING 193
+#define IDS_CONFIRM_RESTORE_DEFAULTS 194
+#define IDS_NAV_SCHEDULE 196
+#define IDS_NO_SCHEDULES 197
+#define IDS_TOO_MANY_SCHEDULES 198
+#define IDS_UNNAMED_ITEM 199
+#define IDS_SCHEDULE_DIALOG_TITLE 200
+#define IDS_LOGON_TASK_NAME 201
+#define IDS_LOGON_TASK_COMMENT 202
+#define IDS_ALL_FILES_FILTER 203
+#define IDS_SCAN_READY 205
+#define IDS_ABOUT_TEXT 206
+#define IDS_VISIT_WEBSITE 207
