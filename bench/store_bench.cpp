@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "securestore/SafeStore.h"
@@ -74,10 +75,28 @@ int wmain(int argc, wchar_t** argv) {
         UniqueBuffer owner(out);
         return result == SS_OK && length == xml.size();
     });
-    if (pack < 0 || unpack < 0) {
+    // The two halves of unpacking on their own.
+    uint8_t* plain = nullptr;
+    uint32_t plainLength = 0;
+    const double decrypt = BestOf3([&] {
+        std::free(plain);
+        return DecryptBuffer(reinterpret_cast<const uint8_t*>(container.data()),
+                             static_cast<uint32_t>(container.size()), &plain, &plainLength) == SS_OK;
+    });
+    UniqueBuffer plainOwner(plain);
+    const double decompress = BestOf3([&] {
+        uint8_t* out = nullptr;
+        uint32_t length = 0;
+        const SSResult result = DecompressBuffer(plain, plainLength, &out, &length);
+        UniqueBuffer owner(out);
+        return result == SS_OK;
+    });
+    if (pack < 0 || unpack < 0 || decrypt < 0 || decompress < 0) {
         std::fputws(L"pack or unpack failed\n", stderr);
         return 3;
     }
     std::printf("pack %.3f %.1f\nunpack %.3f %.1f\n", pack, megabytes / pack, unpack, megabytes / unpack);
+    std::printf("  of which decrypt %.3f, decompress %.3f (container %.2f MB)\n", decrypt, decompress,
+                static_cast<double>(container.size()) / 1e6);
     return 0;
 }
