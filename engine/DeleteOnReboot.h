@@ -1,0 +1,44 @@
+#pragma once
+#include <string>
+
+class CShredderRandom;
+
+// Hands what cannot be removed now to the system's rename-at-restart list.
+// With overwriting on, a path is moved into the program's own folder, where
+// the next catalogue load shreds it properly; with overwriting off it is
+// simply deleted at restart.
+class CDeleteOnReboot {
+public:
+    // The system refuses to grow its pending rename list much further; past
+    // this many bytes nothing more is scheduled.
+    static constexpr unsigned long kPendingRenameLimit = 15864;
+
+    // folder: the delete-on-reboot folder, ending in a backslash; empty when
+    // it could not be resolved (then only plain deletion can be scheduled).
+    explicit CDeleteOnReboot(std::wstring folder = {}) : m_folder(std::move(folder)) {}
+
+    const std::wstring& Folder() const { return m_folder; }
+    void SetFolder(std::wstring folder) { m_folder = std::move(folder); }
+    bool FolderCreated() const { return m_folderCreated; }
+
+    // Schedules the path for the next restart; returns whether something was
+    // scheduled. passes > 0: move into the folder under the file name, "_" and
+    // five random characters; passes == 0: delete.
+    bool Schedule(const std::wstring& path, int passes, CShredderRandom& random);
+
+    // Size in bytes of the system's pending rename list (0 when absent).
+    static unsigned long PendingRenameBytes();
+
+private:
+    std::wstring m_folder;
+    bool m_folderCreated = false;
+};
+
+// True when the folder holding the path is the delete-on-reboot folder, a
+// folder above it or a folder inside it (ignoring case): such paths are never
+// moved into it, so what failed there is not scheduled again and again.
+bool KeepOutOfRebootFolder(const std::wstring& path, const std::wstring& folder);
+
+// folder + the path's last component (a trailing backslash ignored) + "_" +
+// the given suffix; empty when the result would not fit a 260-character path.
+std::wstring RebootTargetPath(const std::wstring& path, const std::wstring& folder, const std::wstring& suffix);

@@ -1,0 +1,175 @@
+// Secure deletion on real files in a temporary folder.
+#include <gtest/gtest.h>
+
+#include "base/UniqueResource.h"
+#include "engine/SecureDelete.h"
+#include "engine/ShredderRandom.h"
+#include "support/TempDir.h"
+#include "support/UnixLink.h"
+
+namespace {
+
+using namespace testsupport;
+
+std::string Bytes(size_t n, char fill = 'p') { return std::string(n, fill); }
+
+size_t CountEntries(const std::wstring& folder) {
+    WIN32_FIND_DATAW data;
+    UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &data));
+    size_t count = 0;
+    if (find) {
+        do {
+            if (wcscmp(data.cFileName, L".") && wcscmp(data.cFileName, L"..")) ++count;
+        } while (FindNextFileW(find.get(), &data));
+    }
+    return count;
+}
+
+class SecureDeleteTest : public testing::Test {
+protected:
+    SecureDeleteContext Context(int passes) {
+        SecureDeleteContext context;
+        context.passes = passes;
+        context.random = &random;
+        return context;
+    }
+    TempDir dir;
+    CShredderRandom random{42};
+};
+
+TEST_F(SecureDeleteTest, OverwriteRepeatsTheClusterPatternToTheExactLength) {
+    // Sizes around one cluster and across several large writes.
+    for (const size_t size : {size_t(0), size_t(5000), size_t(4096), size_t(9u << 20) + 904}) {
+        const std::wstring path = dir / L"victim.bin";
+        ASSERT_TRUE(WriteFileBytes(path, Bytes(size)));
+        {
+            UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(file);
+            auto context = Context(1);
+            EXPECT_TRUE(OverwriteOpenFile(file.get(), size, 4096, OverwritePassPlan(1), context));
+        }
+        std::string back;
+        ASSERT_TRUE(ReadFileBytes(path, back));
+        ASSERT_EQ(back.size(), size);
+        if (size == 0) continue;
+        EXPECT_EQ(back.find_first_not_of('p'), 0u) << "old bytes survive";
+        size_t mismatches = 0;
+        for (size_t i = 4096; i < back.size(); ++i) mismatches += back[i] != back[i % 4096];
+        EXPECT_EQ(mismatches, 0u) << size;
+        EXPECT_NE(back.substr(0, 4096), std::string(4096, back[0])) << "pattern is not random";
+    }
+}
+
+TEST_F(SecureDeleteTest, FixedPassesFillEveryByte) {
+    const std::wstring path = dir / L"ones.bin";
+    const size_t size = (5u << 20) + 17;
+    ASSERT_TRUE(WriteFileBytes(path, Bytes(size)));
+    {
+        UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        auto context = Context(1);
+        // No random pass in this plan, so nothing counts as the final pass.
+        EXPECT_FALSE(OverwriteOpenFile(file.get(), size, 4096, {PassFill::Zeros, PassFill::Ones}, context));
+    }
+    std::string back;
+    ASSERT_TRUE(ReadFileBytes(path, back));
+    EXPECT_EQ(back, std::string(size, '\xFF'));
+}
+
+TEST_F(SecureDeleteTest, RemovesFilesFoldersAndMissingPaths) {
+    const struct {
+        const wchar_t* name;
+        int passes;
+        DWORD attributes;
+        bool folder;
+    } cases[] = {
+        {L"plain.txt", 1, FILE_ATTRIBUTE_NORMAL, false},
+        {L"locked-down.log", 3, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, false},
+        {L"seven.dat", 7, FILE_ATTRIBUTE_NORMAL, false},
+        {L"unwritten.txt", 0, FILE_ATTRIBUTE_READONLY, false},
+        {L"noext", 1, FILE_ATTRIBUTE_NORMAL, false},
+        {L"emptydir", 1, FILE_ATTRIBUTE_READONLY, true},
+    };
+    for (const auto& c : cases) {
+        const std::wstring path = dir / c.name;
+        if (c.folder) {
+            ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
+        } else {
+            ASSERT_TRUE(WriteFileBytes(path, Bytes(6000)));
+        }
+        SetFileAttributesW(path.c_str(), c.attributes);
+        auto context = Context(c.passes);
+        EXPECT_TRUE(SecureDelete(path, false, context)) << c.name;
+        EXPECT_FALSE(PathExists(path)) << c.name;
+        EXPECT_EQ(CountEntries(dir.path()), 0u) << c.name << ": something stayed under another name";
+    }
+    auto context = Context(1);
+    EXPECT_TRUE(SecureDelete(dir / L"never-there.txt", false, context));
+    EXPECT_TRUE(SecureDelete(dir / L"no-folder\\never-there.txt", false, context));
+}
+
+TEST_F(SecureDeleteTest, CancelLeavesTheFileAlone) {
+    const std::wstring path = dir / L"keep.txt";
+    ASSERT_TRUE(WriteFileBytes(path, Bytes(10000)));
+    auto context = Context(3);
+    context.cancelled = [] { return true; };
+    EXPECT_FALSE(SecureDelete(path, false, context));
+    std::string back;
+    EXPECT_TRUE(ReadFileBytes(path, back));
+    EXPECT_EQ(back, Bytes(10000));
+}
+
+// A folder link is removed as a link or not at all; its target and the
+// target's contents always survive, even an empty target (which a plain
+// directory removal through the link would take away on Wine).
+TEST_F(SecureDeleteTest, FolderLinkNeverReachesItsTarget) {
+    for (const bool targetEmpty : {false, true}) {
+        const std::wstring target = dir / L"documents";
+        const std::wstring link = dir / L"cache-link";
+        ASSERT_TRUE(CreateDirectoryW(target.c_str(), nullptr));
+        if (!targetEmpty) {
+            ASSERT_TRUE(WriteFileBytes(target + L"\\thesis.doc", "precious"));
+        }
+        ASSERT_TRUE(MakeUnixSymlink(target, link));
+        ASSERT_NE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+
+        auto context = Context(1);
+        const bool removed = SecureDelete(link, false, context);
+        DWORD error = 0;
+        const bool removedAgain = RemoveFolderOrLink(link, &error);
+
+        EXPECT_TRUE(PathExists(target)) << targetEmpty;
+        std::string back;
+        if (!targetEmpty) {
+            EXPECT_TRUE(ReadFileBytes(target + L"\\thesis.doc", back));
+            EXPECT_EQ(back, "precious");
+        }
+        // Wine follows the link even when asked for the link itself, so the
+        // link cannot be removed there and both calls report that.
+        EXPECT_EQ(removed, !PathExists(link));
+        EXPECT_EQ(removedAgain, !PathExists(link));
+        if (PathExists(link)) {
+            EXPECT_EQ(error, DWORD(ERROR_NOT_SUPPORTED));
+            ASSERT_TRUE(RemoveUnixSymlink(link));
+        }
+        ASSERT_TRUE(RemoveTree(target));
+    }
+}
+
+TEST_F(SecureDeleteTest, RemoveFolderOrLink) {
+    const std::wstring empty = dir / L"empty";
+    const std::wstring full = dir / L"full";
+    ASSERT_TRUE(CreateDirectoryW(empty.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(full.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(full + L"\\a.txt", "a"));
+    SetFileAttributesW(empty.c_str(), FILE_ATTRIBUTE_READONLY);
+    DWORD error = 0;
+    EXPECT_TRUE(RemoveFolderOrLink(empty, &error));
+    EXPECT_FALSE(PathExists(empty));
+    EXPECT_FALSE(RemoveFolderOrLink(full, &error));
+    EXPECT_EQ(error, DWORD(ERROR_DIR_NOT_EMPTY));
+    EXPECT_TRUE(PathExists(full + L"\\a.txt"));
+    EXPECT_TRUE(RemoveFolderOrLink(dir / L"missing", &error));
+    EXPECT_TRUE(RemoveFolderOrLink(dir / L"missing\\deeper", &error));
+}
+
+}  // namespace
