@@ -1,9 +1,15 @@
-# Secure deletion, delete-on-reboot, recycle bin and redirection control: the
-# parts of the engine that work on files without needing the catalogue.
+# Secure deletion, delete-on-reboot, the walks and removals of single traces,
+# the recycle bin and redirection control: the parts of the scanner, eraser
+# and shredder that work on the machine without needing the catalogue.
 add_library(shredcore STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SecureDelete.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DeleteOnReboot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShredderChecks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecycleBin.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Wow64Redirection.cpp)
-target_link_libraries(shredcore PUBLIC shell32 shlwapi ole32 uuid advapi32)
+  ${CMAKE_CURRENT_LIST_DIR}/Wow64Redirection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NamePattern.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FolderWalk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RegistryAccess.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RegistryWalk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TraceRemoval.cpp)
+target_link_libraries(shredcore PUBLIC shell32 shlwapi ole32 uuid advapi32 wininet)

@@ -1,0 +1,50 @@
+#include "engine/FolderWalk.h"
+
+#include <windows.h>
+
+#include "base/UniqueResource.h"
+#include "engine/NamePattern.h"
+
+namespace {
+
+// Basic information (no short names) and large fetches: fewer calls per
+// folder, which is most of a walk's cost.
+UniqueFind FindFirst(const std::wstring& pattern, WIN32_FIND_DATAW& data) {
+    return UniqueFind(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                       FIND_FIRST_EX_LARGE_FETCH));
+}
+
+bool IsDotName(const wchar_t* name) { return name[0] == L'.' && (name[1] == 0 || name[1] == L'.'); }
+
+}  // namespace
+
+void WalkFolder(const std::wstring& folder, const std::wstring* pattern, IFolderWalkSink& sink) {
+    WIN32_FIND_DATAW data;
+    UniqueFind find = FindFirst(folder + L"*", data);
+    if (!find) return;
+    do {
+        if (sink.Cancelled()) return;
+        // "." and "..", and any name that begins with ".." as well.
+        if (IsDotName(data.cFileName)) continue;
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            if (!pattern || MatchNamePattern(*pattern, data.cFileName)) sink.FoundFile(folder, data.cFileName);
+            continue;
+        }
+        const std::wstring name = std::wstring(data.cFileName) + L'\\';
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) WalkFolder(folder + name, pattern, sink);
+        if (!pattern || MatchNamePattern(*pattern, name)) sink.FoundFolder(folder, name);
+    } while (FindNextFileW(find.get(), &data));
+}
+
+void FindFilePattern(const std::wstring& pattern, IFolderWalkSink& sink) {
+    const size_t lastSlash = pattern.rfind(L'\\');
+    if (lastSlash == std::wstring::npos) return;
+    const std::wstring folder = pattern.substr(0, lastSlash + 1);
+    WIN32_FIND_DATAW data;
+    UniqueFind find = FindFirst(pattern, data);
+    if (!find) return;
+    do {
+        if (sink.Cancelled()) return;
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) sink.FoundFile(folder, data.cFileName);
+    } while (FindNextFileW(find.get(), &data));
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+
+// Receives what a folder walk finds.
+class IFolderWalkSink {
+public:
+    virtual ~IFolderWalkSink() = default;
+    virtual bool Cancelled() = 0;
+    // folder ends in a backslash
+    virtual void FoundFile(const std::wstring& folder, const std::wstring& name) = 0;
+    // nameWithSlash is the folder's name followed by a backslash
+    virtual void FoundFolder(const std::wstring& folder, const std::wstring& nameWithSlash) = 0;
+};
+
+// Walks `folder` (ending in a backslash) and everything below it, contents
+// before the folder that holds them; the walked folder itself is never
+// reported. With a pattern, only names that match it are reported (folders
+// with their backslash), but every subfolder is walked. A folder that is a
+// link (junction, symbolic link, mount point) is reported like a folder but
+// never entered: its contents belong to its target, which may be anywhere.
+void WalkFolder(const std::wstring& folder, const std::wstring* pattern, IFolderWalkSink& sink);
+
+// Enumerates the platform's own wildcard pattern (such as C:\Temp\*.log;
+// "*" matches across dots, case is ignored) and reports each match that is
+// not a directory. A pattern without a backslash finds nothing.
+void FindFilePattern(const std::wstring& pattern, IFolderWalkSink& sink);

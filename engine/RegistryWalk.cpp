@@ -1,0 +1,53 @@
+#include "engine/RegistryWalk.h"
+
+#include <vector>
+
+#include "base/UniqueResource.h"
+#include "engine/RegistryAccess.h"
+
+namespace {
+
+constexpr DWORD kMaxKeyName = 260;
+constexpr DWORD kMaxValueName = 16383;
+constexpr REGSAM kWalkAccess = KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE;
+
+}  // namespace
+
+bool RegistryKeyWalkable(HKEY root, const std::wstring& path) {
+    if (!root) return false;
+    UniqueHKey key;
+    const LSTATUS status = RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, key.put());
+    return status == ERROR_SUCCESS || status == ERROR_ACCESS_DENIED;
+}
+
+void WalkRegistryKey(HKEY root, const std::wstring& path, IRegistryWalkSink& sink) {
+    // Declared first so that the key closes before the saved access list
+    // goes back.
+    CRegistryAccessTakeover takeover;
+    UniqueHKey key;
+    LSTATUS status = RegOpenKeyExW(root, path.c_str(), 0, kWalkAccess, key.put());
+    if (status == ERROR_ACCESS_DENIED && takeover.Take(root, path))
+        status = RegOpenKeyExW(root, path.c_str(), 0, kWalkAccess, key.put());
+    if (status != ERROR_SUCCESS) return;
+
+    DWORD subkeys = 0, values = 0;
+    if (RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                         nullptr, nullptr) != ERROR_SUCCESS)
+        return;
+
+    std::vector<wchar_t> name(kMaxValueName + 1);
+    for (DWORD i = 0; i < subkeys && !sink.Cancelled(); ++i) {
+        DWORD length = kMaxKeyName + 1;
+        if (RegEnumKeyExW(key.get(), i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            continue;
+        const std::wstring subkey(name.data(), length);
+        WalkRegistryKey(root, path + L'\\' + subkey, sink);
+        sink.FoundKey(path, subkey);
+    }
+    for (DWORD i = 0; i < values && !sink.Cancelled(); ++i) {
+        DWORD length = kMaxValueName + 1;
+        if (RegEnumValueW(key.get(), i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            continue;
+        sink.FoundValue(path, std::wstring(name.data(), length));
+    }
+}

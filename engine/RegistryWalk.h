@@ -1,0 +1,25 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+// Receives what a registry key walk finds; `path` is the key that holds the
+// subkey or value, below the walk's root.
+class IRegistryWalkSink {
+public:
+    virtual ~IRegistryWalkSink() = default;
+    virtual bool Cancelled() = 0;
+    virtual void FoundKey(const std::wstring& path, const std::wstring& name) = 0;
+    virtual void FoundValue(const std::wstring& path, const std::wstring& name) = 0;
+};
+
+// Walks the key below `root`: each subkey's own contents, then the subkey
+// itself, then the key's values, so deeper keys come before their parents
+// and values after the subkeys. The walked key itself is not reported. A key
+// that denies access is taken over for the walk and its access list put back
+// afterwards.
+void WalkRegistryKey(HKEY root, const std::wstring& path, IRegistryWalkSink& sink);
+
+// True when the key opens for reading, or fails to open only for lack of
+// access (the walk takes such keys over).
+bool RegistryKeyWalkable(HKEY root, const std::wstring& path);

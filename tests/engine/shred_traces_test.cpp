@@ -1,0 +1,189 @@
+// Finding and removing single traces: name patterns, folder and registry
+// walks, registry values and keys, INI values.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "base/UniqueResource.h"
+#include "engine/FolderWalk.h"
+#include "engine/NamePattern.h"
+#include "engine/RegistryWalk.h"
+#include "engine/ShredderRandom.h"
+#include "engine/TraceRemoval.h"
+#include "support/TempDir.h"
+#include "support/UnixLink.h"
+
+namespace {
+
+using namespace testsupport;
+
+TEST(NamePattern, MatchesWholeNamesCaseSensitively) {
+    const struct {
+        const wchar_t* pattern;
+        const wchar_t* name;
+        bool match;
+    } cases[] = {
+        {L"*.*", L"a.txt", true},      {L"*.*", L"readme", false},    {L"*", L"readme", true},
+        {L"*", L"a.txt", false},       {L"*", L"", true},             {L"*.log", L"x.log", true},
+        {L"*.log", L"x.LOG", false},   {L"*.log", L"a.b.log", false}, {L"*.log", L".log", true},
+        {L"*\\", L"sub\\", true},      {L"*\\", L"a.txt", false},     {L"*/", L"sub\\", true},
+        {L"?.txt", L"a.txt", true},    {L"?.txt", L"ab.txt", false},  {L"?", L"\\", false},
+        {L"a`*", L"a*", true},         {L"a`*", L"ab", false},        {L"`?", L"x", false},
+        {L"*a*a*a*b", L"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+        {L"log*.*", L"log2024.txt", true}, {L"", L"", true},          {L"", L"a", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MatchNamePattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+struct Recorder : IFolderWalkSink, IRegistryWalkSink {
+    std::vector<std::wstring> found;
+    bool Cancelled() override { return false; }
+    void FoundFile(const std::wstring& folder, const std::wstring& name) override { found.push_back(folder + name); }
+    void FoundFolder(const std::wstring& folder, const std::wstring& name) override { found.push_back(folder + name); }
+    void FoundKey(const std::wstring& path, const std::wstring& name) override {
+        found.push_back(L"key " + path + L"\\" + name);
+    }
+    void FoundValue(const std::wstring& path, const std::wstring& name) override {
+        found.push_back(L"value " + path + L"\\" + name);
+    }
+};
+
+class FolderWalkTest : public testing::Test {
+protected:
+    void SetUp() override {
+        root = dir.path() + L"\\Foo\\";
+        for (const wchar_t* folder : {L"Foo", L"Foo\\sub", L"Foo\\sub\\deep.d"})
+            ASSERT_TRUE(CreateDirectoryW((dir / folder).c_str(), nullptr));
+        for (const wchar_t* file : {L"Foo\\a.log", L"Foo\\C.LOG", L"Foo\\readme", L"Foo\\sub\\b.log",
+                                    L"Foo\\sub\\deep.d\\c.log", L"Foo\\sub\\x.y.log"})
+            ASSERT_TRUE(WriteFileBytes(dir / file, "x"));
+    }
+    std::vector<std::wstring> Walk(const std::wstring* pattern) {
+        Recorder recorder;
+        WalkFolder(root, pattern, recorder);
+        for (auto& path : recorder.found) path = path.substr(root.size());
+        return recorder.found;
+    }
+    static size_t IndexOf(const std::vector<std::wstring>& list, const std::wstring& entry) {
+        return std::find(list.begin(), list.end(), entry) - list.begin();
+    }
+    TempDir dir;
+    std::wstring root;
+};
+
+TEST_F(FolderWalkTest, EverythingBelowDeepestFirstNeverTheFolderItself) {
+    const auto found = Walk(nullptr);
+    EXPECT_EQ(found.size(), 8u);
+    EXPECT_LT(IndexOf(found, L"sub\\deep.d\\c.log"), IndexOf(found, L"sub\\deep.d\\"));
+    EXPECT_LT(IndexOf(found, L"sub\\deep.d\\"), IndexOf(found, L"sub\\"));
+    EXPECT_LT(IndexOf(found, L"sub\\b.log"), IndexOf(found, L"sub\\"));
+    EXPECT_EQ(IndexOf(found, L""), found.size());
+}
+
+TEST_F(FolderWalkTest, PatternsFilterNamesAtEveryDepth) {
+    const std::wstring logs = L"*.log", folders = L"*\\";
+    auto found = Walk(&logs);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::wstring>{L"a.log", L"sub\\b.log", L"sub\\deep.d\\c.log"}));
+    found = Walk(&folders);
+    EXPECT_EQ(found, (std::vector<std::wstring>{L"sub\\"})) << "deep.d\\ has a dot";
+}
+
+TEST_F(FolderWalkTest, LinkIsReportedButNeverEntered) {
+    const std::wstring documents = dir / L"Documents";
+    ASSERT_TRUE(CreateDirectoryW(documents.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(documents + L"\\thesis.doc", "precious"));
+    ASSERT_TRUE(MakeUnixSymlink(documents, root + L"sub\\link"));
+    const auto found = Walk(nullptr);
+    RemoveUnixSymlink(root + L"sub\\link");
+    EXPECT_LT(IndexOf(found, L"sub\\link\\"), found.size());
+    for (const auto& path : found) EXPECT_EQ(path.find(L"thesis"), std::wstring::npos) << path;
+}
+
+TEST_F(FolderWalkTest, FilePatternUsesThePlatformsMatching) {
+    Recorder recorder;
+    FindFilePattern(root + L"*.LOG", recorder);
+    EXPECT_EQ(recorder.found.size(), 2u);  // a.log and C.LOG, not the folder
+    recorder.found.clear();
+    FindFilePattern(L"*.log", recorder);
+    EXPECT_TRUE(recorder.found.empty());
+}
+
+class RegistryTest : public testing::Test {
+protected:
+    void SetUp() override {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kBase);
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kBase, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, base.put(), nullptr),
+                  ERROR_SUCCESS);
+    }
+    void TearDown() override {
+        base.reset();
+        RegDeleteTreeW(HKEY_CURRENT_USER, kBase);
+    }
+    void Create(const std::wstring& sub) {
+        UniqueHKey key;
+        ASSERT_EQ(RegCreateKeyExW(base.get(), sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr),
+                  ERROR_SUCCESS);
+    }
+    void SetValue(const std::wstring& sub, const std::wstring& name, const std::string& data) {
+        ASSERT_EQ(RegSetKeyValueW(base.get(), sub.empty() ? nullptr : sub.c_str(), name.c_str(), REG_SZ, data.data(),
+                                  static_cast<DWORD>(data.size())),
+                  ERROR_SUCCESS);
+    }
+    bool ValueExists(const std::wstring& sub, const std::wstring& name) {
+        return RegGetValueW(base.get(), sub.empty() ? nullptr : sub.c_str(), name.c_str(), RRF_RT_ANY, nullptr,
+                            nullptr, nullptr) == ERROR_SUCCESS;
+    }
+    static constexpr const wchar_t* kBase = L"Software\\VelspritTests\\Shred";
+    UniqueHKey base;
+    CShredderRandom random{5};
+};
+
+TEST_F(RegistryTest, WalkReportsDeeperKeysFirstAndValuesLast) {
+    Create(L"Item\\A\\B");
+    SetValue(L"Item", L"v", "1");
+    Recorder recorder;
+    const std::wstring item = std::wstring(kBase) + L"\\Item";
+    ASSERT_TRUE(RegistryKeyWalkable(HKEY_CURRENT_USER, item));
+    WalkRegistryKey(HKEY_CURRENT_USER, item, recorder);
+    EXPECT_EQ(recorder.found, (std::vector<std::wstring>{L"key " + item + L"\\A\\B", L"key " + item + L"\\A",
+                                                         L"value " + item + L"\\v"}));
+    EXPECT_FALSE(RegistryKeyWalkable(HKEY_CURRENT_USER, item + L"\\missing"));
+    EXPECT_FALSE(RegistryKeyWalkable(nullptr, item));
+}
+
+TEST_F(RegistryTest, RemovesValuesAndLeafKeys) {
+    Create(L"K\\Child");
+    SetValue(L"K", L"twelve", std::string(12, 'd'));
+    SetValue(L"K", L"empty", "");
+    const std::wstring key = std::wstring(kBase) + L"\\K";
+    EXPECT_TRUE(RemoveRegistryValue(HKEY_CURRENT_USER, key, L"twelve", random));
+    EXPECT_TRUE(RemoveRegistryValue(HKEY_CURRENT_USER, key, L"empty", random));
+    EXPECT_FALSE(ValueExists(L"K", L"twelve"));
+    EXPECT_FALSE(ValueExists(L"K", L"empty"));
+    EXPECT_TRUE(RemoveRegistryValue(HKEY_CURRENT_USER, key, L"never", random));
+    EXPECT_TRUE(RemoveRegistryValue(HKEY_CURRENT_USER, key + L"\\nokey", L"never", random));
+
+    EXPECT_FALSE(RemoveRegistryKey(HKEY_CURRENT_USER, key)) << "a key with subkeys stays";
+    EXPECT_TRUE(RemoveRegistryKey(HKEY_CURRENT_USER, key + L"\\Child"));
+    EXPECT_TRUE(RemoveRegistryKey(HKEY_CURRENT_USER, key));
+    EXPECT_TRUE(RemoveRegistryKey(HKEY_CURRENT_USER, key));
+}
+
+TEST(IniValue, ReadAndClearLeaveTheKeyLine) {
+    TempDir dir;
+    const std::wstring ini = dir / L"app.ini";
+    ASSERT_TRUE(WriteFileBytes(ini, "[Recent]\r\nFile1=C:\\a.txt\r\nEmpty=\r\nKeep=1\r\n"));
+    EXPECT_EQ(ReadIniValue(ini, L"[Recent]File1"), L"C:\\a.txt");
+    EXPECT_EQ(ReadIniValue(ini, L"[Recent]Empty"), L"");
+    EXPECT_EQ(ReadIniValue(ini, L"[Recent]"), L"") << "an empty key reads nothing, not the key list";
+    EXPECT_EQ(ReadIniValue(ini, L"Recent"), L"");
+    EXPECT_TRUE(ClearIniValue(ini, L"[Recent]File1"));
+    EXPECT_FALSE(ClearIniValue(ini, L"[Recent File1"));
+    std::string text;
+    ASSERT_TRUE(ReadFileBytes(ini, text));
+    EXPECT_NE(text.find("File1=\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Keep=1"), std::string::npos) << text;
+}
+
+}  // namespace
