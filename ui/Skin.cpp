@@ -12,12 +12,6 @@ namespace {
 // whose strings refer to each other in a circle stops here.
 constexpr int kMaxExpansionDepth = 8;
 
-const wchar_t* FirstText(pugi::xml_node node) {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) return child.value();
-    return L"";
-}
-
 NONCLIENTMETRICSW SystemMetricsForFonts() {
     NONCLIENTMETRICSW metrics{};
     OSVERSIONINFOW version{};
@@ -57,6 +51,12 @@ bool FromCache(const Map& cache, const std::wstring& trimmed, bool* found, Value
 }
 
 }  // namespace
+
+const wchar_t* XmlNodeText(pugi::xml_node node) {
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) return child.value();
+    return L"";
+}
 
 CSkin& TheSkin() {
     static CSkin skin;
@@ -172,7 +172,7 @@ long CSkin::GetInteger(const std::wstring& key, bool* found) {
         SetFound(found, false);
         return 0;
     }
-    const long value = ParseDecimalLong(FirstText(node));
+    const long value = ParseDecimalLong(XmlNodeText(node));
     m_integers.emplace(trimmed, value);
     SetFound(found, true);
     return value;
@@ -197,7 +197,7 @@ std::wstring CSkin::GetString(const std::wstring& key, bool* found) {
         SetFound(found, false);
         return std::wstring();
     }
-    std::wstring value = Expand(FirstText(node));
+    std::wstring value = Expand(XmlNodeText(node));
     m_strings[trimmed] = value;
     SetFound(found, true);
     return value;

@@ -75,3 +75,6 @@ CSkin& TheSkin();
 
 // Trims leading and trailing "/" characters from a skin key.
 std::wstring TrimSkinKey(const std::wstring& key);
+
+// Text of the first text or CDATA child of an element; empty when it has none.
+const wchar_t* XmlNodeText(pugi::xml_node node);
