@@ -20,14 +20,21 @@ build_project() {
 # Starts a persistent wineserver and a virtual display for this shell; both
 # stop when the shell exits.
 start_session() {
-  wineserver -p
-  wineboot -u >/dev/null 2>&1 || true
+  # The display comes first and must answer before Wine starts: Wine's
+  # desktop process binds to the display it finds when the session starts,
+  # and windows made later fail without one.
   if [ -z "${DISPLAY:-}" ] || [ -n "${CI:-}" ]; then
-    local n=$((90 + RANDOM % 400))
+    local n=$((90 + RANDOM % 400)) i
     Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     XVFB_PID=$!
     export DISPLAY=":$n"
+    for i in $(seq 1 50); do
+      xdpyinfo >/dev/null 2>&1 && break
+      sleep 0.1
+    done
   fi
+  wineserver -p
+  wineboot -u >/dev/null 2>&1 || true
   trap stop_session EXIT
 }
 
