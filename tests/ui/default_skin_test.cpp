@@ -99,6 +99,29 @@ TEST_F(DefaultSkin, HasEveryStringTableText) {
     }
 }
 
+TEST_F(DefaultSkin, FontsDrawText) {
+    // GDI+ finds only the fonts installed in the prefix; a missing face would
+    // leave the text undrawn without any error.
+    for (const wchar_t* key : {L"client/small", L"client/normal", L"client/large", L"group"}) {
+        Gdiplus::Font* font = skin.GetFont(key);
+        ASSERT_TRUE(font);
+        Gdiplus::Bitmap bitmap(200, 60, PixelFormat32bppARGB);
+        Gdiplus::Graphics graphics(&bitmap);
+        graphics.Clear(Gdiplus::Color(skin.GetColor(L"client/bg")));
+        Gdiplus::SolidBrush brush(Gdiplus::Color(skin.GetColor(L"client/text")));
+        ASSERT_EQ(graphics.DrawString(L"Scan Now", -1, font, Gdiplus::PointF(4, 4), &brush), Gdiplus::Ok);
+        graphics.Flush(Gdiplus::FlushIntentionSync);
+        int inked = 0;
+        for (UINT y = 0; y < bitmap.GetHeight(); ++y)
+            for (UINT x = 0; x < bitmap.GetWidth(); ++x) {
+                Gdiplus::Color pixel;
+                bitmap.GetPixel(x, y, &pixel);
+                if (pixel.GetValue() != skin.GetColor(L"client/bg")) ++inked;
+            }
+        EXPECT_GT(inked, 40) << testing::PrintToString(std::wstring(key));
+    }
+}
+
 TEST_F(DefaultSkin, HasEveryPicture) {
     std::vector<std::wstring> pictures = {
         L"images/AppTitle.png",          L"images/Logo.png",           L"images/bg.png",
@@ -115,6 +138,7 @@ TEST_F(DefaultSkin, HasEveryPicture) {
     }
     for (const std::wstring& picture : pictures)
         EXPECT_TRUE(CSkin::LoadSkinImage(picture)) << testing::PrintToString(picture);
+    EXPECT_NE(GetFileAttributesW((ModuleFolder(nullptr) + L"html\\email.htm").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace
