@@ -59,8 +59,11 @@ const wchar_t* XmlNodeText(pugi::xml_node node) {
 }
 
 CSkin& TheSkin() {
-    static CSkin skin;
-    return skin;
+    // Never destroyed: at process exit GDI+ is already shut down, and
+    // deleting fonts then is not safe. Start-up calls Reset before shutting
+    // GDI+ down.
+    static CSkin* const skin = new CSkin;
+    return *skin;
 }
 
 std::wstring TrimSkinKey(const std::wstring& key) {

@@ -71,6 +71,8 @@ private:
 };
 
 // The one skin of the process, loaded by start-up and read by every window.
+// It lives until the process ends; call TheSkin().Reset() before
+// GdiplusShutdown so that its fonts are deleted while GDI+ still runs.
 CSkin& TheSkin();
 
 // Trims leading and trailing "/" characters from a skin key.
