@@ -34,6 +34,10 @@ bool NameIs(const wchar_t* name, const wchar_t* expected) { return _wcsicmp(name
 // The ten attributes of the placement record in the order of the file:
 // flags, the minimised and maximised positions, the normal rectangle and
 // the show command.
+const wchar_t* const kPlacementNames[10] = {L"flags", L"minposx", L"minposy", L"maxposx", L"maxposy",
+                                            L"left",  L"top",     L"right",   L"bottom",  L"showcmd"};
+
+// The member behind attribute index 1 to 8 (signed coordinates).
 LONG* SignedField(WINDOWPLACEMENT& wp, int index) {
     switch (index) {
     case 1: return &wp.ptMinPosition.x;
@@ -48,9 +52,7 @@ LONG* SignedField(WINDOWPLACEMENT& wp, int index) {
     }
 }
 
-const wchar_t* const kPlacementNames[10] = {L"flags", L"minposx", L"minposy", L"maxposx", L"maxposy",
-                                            L"left",  L"top",     L"right",   L"bottom",  L"showcmd"};
-
+// The member behind attribute index 0 and 9 (unsigned flags and show command).
 UINT* UnsignedField(WINDOWPLACEMENT& wp, int index) {
     if (index == 0) return &wp.flags;
     if (index == 9) return &wp.showCmd;
