@@ -243,6 +243,21 @@ TEST(SkinLoad, BadDocumentsFailCleanly) {
     EXPECT_FALSE(skin.Load(nullptr, dir / L"missing.xml"));
 }
 
+TEST(SkinLoad, DetectsTheEncoding) {
+    TempDir dir;
+    const std::wstring path = dir / L"ui.xml";
+    // UTF-16 with a byte-order mark, holding a character outside ASCII.
+    const std::wstring text = L"\xFEFF<ui><strings><name>Gr\x00FC\x00DF</name></strings></ui>";
+    ASSERT_TRUE(WriteFileBytes(path, std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2)));
+    CSkin skin;
+    ASSERT_TRUE(skin.Load(nullptr, path));
+    EXPECT_EQ(skin.GetString(L"name"), L"Gr\x00FC\x00DF");
+    // UTF-8 without a mark.
+    ASSERT_TRUE(WriteFileBytes(path, "<ui><strings><name>Gr\xC3\xBC\xC3\x9F</name></strings></ui>"));
+    ASSERT_TRUE(skin.Load(nullptr, path));
+    EXPECT_EQ(skin.GetString(L"name"), L"Gr\x00FC\x00DF");
+}
+
 TEST(SkinLoad, MissingResourceModuleGivesEmptyTexts) {
     TempDir dir;
     ASSERT_TRUE(WriteFileBytes(dir / L"ui.xml", "<ui><strings><a>x</a></strings></ui>"));
