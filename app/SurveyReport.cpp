@@ -3,6 +3,8 @@
 #include <cwchar>
 #include <utility>
 
+#include "app/InstallInfo.h"
+#include "app/Registry.h"
 #include "base/UniqueResource.h"
 
 CSurveyReport::CSurveyReport(const SurveyProductInfo& info, std::wstring installDate, std::wstring partnerSourceId)
@@ -71,10 +73,6 @@ std::wstring FormatInstallDate(ULONGLONG fileTime) {
 
 namespace {
 
-std::wstring ProductKey(const wchar_t* software, const std::wstring& company, const std::wstring& app) {
-    return std::wstring(software) + L"\\" + company + L"\\" + app;
-}
-
 DWORD ReadDword(HKEY key, const wchar_t* name) {
     DWORD value = 0, type = 0, size = sizeof(value);
     if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
@@ -86,41 +84,18 @@ DWORD ReadDword(HKEY key, const wchar_t* name) {
 }  // namespace
 
 std::wstring ReadInstallDate(const std::wstring& company, const std::wstring& app) {
-    UniqueHKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, ProductKey(L"Software", company, app).c_str(), 0, KEY_QUERY_VALUE,
-                      key.put()) != ERROR_SUCCESS)
-        return L"";
-    ULONGLONG fileTime = 0;
-    DWORD type = 0, size = sizeof(fileTime);
-    if (RegQueryValueExW(key.get(), L"InstallTime", nullptr, &type, reinterpret_cast<BYTE*>(&fileTime), &size) !=
-            ERROR_SUCCESS ||
-        size != sizeof(fileTime) || (type != REG_QWORD && type != REG_BINARY))
-        return L"";
-    return FormatInstallDate(fileTime);
+    const std::optional<ULONGLONG> installTime = ReadInstallTime(company, app);
+    return installTime ? FormatInstallDate(*installTime) : L"";
 }
 
 std::wstring ReadPartnerSourceId(const std::wstring& company, const std::wstring& app) {
-    UniqueHKey key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, ProductKey(L"Software", company, app).c_str(), 0, KEY_QUERY_VALUE,
-                      key.put()) != ERROR_SUCCESS)
-        return L"";
-    DWORD type = 0, size = 0;
-    if (RegQueryValueExW(key.get(), L"KOVNET_SID", nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ) || size == 0)
-        return L"";
-    // One spare character: a stored text need not carry its terminator.
-    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
-    if (RegQueryValueExW(key.get(), L"KOVNET_SID", nullptr, &type, reinterpret_cast<BYTE*>(&text[0]), &size) !=
-        ERROR_SUCCESS)
-        return L"";
-    text.resize(wcsnlen(text.c_str(), size / sizeof(wchar_t)));
-    return text;
+    return ReadRegText(HKEY_CURRENT_USER, ProductKeyPath(company, app), L"KOVNET_SID");
 }
 
 InstallOptions ReadInstallOptions(const std::wstring& company, const std::wstring& app) {
     InstallOptions options;
     UniqueHKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, ProductKey(L"SOFTWARE", company, app).c_str(), 0, KEY_READ | KEY_WRITE,
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\" + company + L"\\" + app).c_str(), 0, KEY_READ | KEY_WRITE,
                       key.put()) != ERROR_SUCCESS)
         return options;
     options.desktop = ReadDword(key.get(), L"Desktop");
