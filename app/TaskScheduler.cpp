@@ -20,7 +20,10 @@ struct CTaskScheduler::SchedulerSession {
                                 scheduler.put_void());
     }
 
+    // An empty name addresses no task (some schedulers would open a file
+    // named only ".job").
     HRESULT Activate(const std::wstring& name, ComPtr<ITask>& task) {
+        if (name.empty()) return E_INVALIDARG;
         return scheduler->Activate(name.c_str(), IID_ITask, reinterpret_cast<IUnknown**>(task.put()));
     }
 };
@@ -94,6 +97,10 @@ bool CTaskScheduler::TaskExists(const std::wstring& name) {
 bool CTaskScheduler::DeleteTask(const std::wstring& name) {
     SchedulerSession s;
     if (FAILED(m_result = s.Open())) return false;
+    if (NameOr(name).empty()) {
+        m_result = E_INVALIDARG;
+        return false;
+    }
     m_result = s.scheduler->Delete(NameOr(name).c_str());
     return SUCCEEDED(m_result);
 }
@@ -232,6 +239,8 @@ bool CTaskScheduler::FindTasks(std::vector<std::wstring>& names, const std::wstr
 bool CTaskScheduler::CreateTask(const std::wstring& application, const std::wstring& name,
                                 const std::wstring& workingDir, const std::wstring& comment,
                                 const std::wstring& parameters, const TASK_TRIGGER* firstTrigger) {
+    // Some schedulers accept an empty name and store a task file without one.
+    if (name.empty()) return false;
     SchedulerSession s;
     if (FAILED(m_result = s.Open())) return false;
     ComPtr<ITask> task;

@@ -171,6 +171,11 @@ QUILLET_EXPORT int QUILLET_CALL USDelete(QuilletInstance handle) {
     return Guarded([&] {
         Instance* instance = Find(handle);
         if (!instance) return -1;
+        // From inside the callback the worker would wait for itself.
+        if (instance->worker.get_id() == std::this_thread::get_id()) {
+            Log(instance, L"USDelete refused: called from the progress callback");
+            return -1;
+        }
         Log(instance, L"USDelete");
         SetEvent(instance->cancel.get());
         if (instance->worker.joinable()) instance->worker.join();

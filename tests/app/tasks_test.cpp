@@ -1,6 +1,10 @@
 // Scheduled scan task and logon task against the real Task Scheduler 1.0 of
 // the Wine prefix.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -79,6 +83,40 @@ std::wstring CurrentAccount() {
     EXPECT_TRUE(CTaskScheduler::GetCurrentAccount(user, domain));
     return domain + L"\\" + user;
 }
+
+// Standard output written while the object lives, read back at the end.
+class CapturedStdout {
+public:
+    CapturedStdout() {
+        wchar_t folder[MAX_PATH], file[MAX_PATH];
+        GetTempPathW(MAX_PATH, folder);
+        GetTempFileNameW(folder, L"out", 0, file);
+        m_path = file;
+        std::fflush(stdout);
+        m_saved = _dup(1);
+        const int fd = _wopen(m_path.c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY);
+        _dup2(fd, 1);
+        _close(fd);
+    }
+    std::string Finish() {
+        std::fflush(stdout);
+        _dup2(m_saved, 1);
+        _close(m_saved);
+        std::string text;
+        if (FILE* f = _wfopen(m_path.c_str(), L"rb")) {
+            char buffer[512];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) text.append(buffer, n);
+            std::fclose(f);
+        }
+        DeleteFileW(m_path.c_str());
+        return text;
+    }
+
+private:
+    std::wstring m_path;
+    int m_saved = -1;
+};
 
 class ScanTaskTest : public testing::Test {
 protected:
@@ -243,6 +281,23 @@ TEST_F(ScanTaskTest, AnotherUsersTaskIsNotTakenButDeletedWithTheRest) {
 
     DeleteScanTasks(m_settings.stem);
     EXPECT_TRUE(Tasks().empty());
+}
+
+TEST_F(ScanTaskTest, FailuresNameTheStepOnStandardOutput) {
+    CTaskScheduler scheduler;
+    const TASK_TRIGGER trigger = MakeLogonTrigger();
+    CapturedStdout out;
+    const bool added = scheduler.AddTrigger(&trigger, m_settings.stem + L"_missing");
+    const HRESULT result = scheduler.Result();
+    const bool created = scheduler.CreateTask(L"C:\\x.exe", L"", L"C:\\", L"", L"");
+    EXPECT_EQ(out.Finish(), "Failed calling ITaskScheduler::Activate: error = 0x80070002\n");
+    EXPECT_FALSE(added);
+    EXPECT_EQ(result, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(created);  // a task without a name
+    // With no current task an empty name addresses nothing.
+    EXPECT_FALSE(scheduler.TaskExists());
+    EXPECT_FALSE(scheduler.DeleteTask());
+    EXPECT_EQ(scheduler.GetTriggerCount(), -1);
 }
 
 TEST_F(ScanTaskTest, EmptyStemTouchesNothing) {
