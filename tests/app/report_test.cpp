@@ -190,6 +190,17 @@ TEST(ReportHttp, OnlyStatus200Succeeds) {
     EXPECT_FALSE(PostSurveyReport(server, L"action=install"));
 }
 
+TEST(ReportHttp, EndlessAnswerIsCut) {
+    LocalHttpServer flood(LocalHttpServer::Mode::Answer, 200, std::string(3 << 20, 'z'));
+    ReportServer server;
+    ASSERT_TRUE(ParseReportServer(flood.address(), server));
+    PostLimits limits;
+    limits.maxAnswerBytes = 100000;
+    std::wstring answer;
+    EXPECT_TRUE(PostSurveyReport(server, L"action=install", limits, &answer));
+    EXPECT_EQ(answer.size(), 100000u);
+}
+
 TEST(ReportHttp, SilentRefusingOrClosingServersEndPromptly) {
     PostLimits limits;
     limits.connectMs = limits.sendMs = limits.receiveMs = 1500;
