@@ -101,11 +101,9 @@ SSResult DecryptStream(ISSInput* input, ISSOutput* output, const char* passphras
         KeyCipher(cipher, passphrase);
 
         uint64_t containerSize = 0;
-        SSResult result = input->GetSize(&containerSize);
+        SSResult result = SizeAndRewind(*input, containerSize);
         if (result != SS_OK) return result;
-        if (containerSize == 0 || containerSize % kBlock != 0) return SS_E_ARG;
-        result = input->Seek(0, IOInterface::SeekBegin, nullptr);
-        if (result != SS_OK) return result;
+        if (containerSize % kBlock != 0) return SS_E_ARG;
 
         uint8_t header[kBlock];
         result = ReadExactly(*input, header, kBlock);

@@ -35,6 +35,15 @@ inline SSResult WriteAll(IOInterface::ISSOutput& output, const void* buffer, uin
     return done == count ? SS_OK : SS_E_IO;
 }
 
+// Reads the input's size and moves it back to its start; an empty input is
+// an invalid argument.
+inline SSResult SizeAndRewind(IOInterface::ISSInput& input, uint64_t& size) {
+    SSResult result = input.GetSize(&size);
+    if (result != SS_OK) return result;
+    if (size == 0) return SS_E_ARG;
+    return input.Seek(0, IOInterface::SeekBegin, nullptr);
+}
+
 // SetSize failures other than lack of memory mean the output cannot be sized.
 inline SSResult SizeOutput(IOInterface::ISSOutput& output, uint64_t size) {
     const SSResult result = output.SetSize(size);

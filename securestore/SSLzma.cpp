@@ -78,10 +78,7 @@ SSResult CompressStream(ISSInput* input, ISSOutput* output, int level) {
     if (level < 1 || level > kMaxLevel) return SS_E_ARG;
     return Guarded([&]() -> SSResult {
         uint64_t size = 0;
-        SSResult result = input->GetSize(&size);
-        if (result != SS_OK) return result;
-        if (size == 0) return SS_E_ARG;
-        result = input->Seek(0, IOInterface::SeekBegin, nullptr);
+        SSResult result = SizeAndRewind(*input, size);
         if (result != SS_OK) return result;
 
         lzma_options_lzma options;
@@ -142,10 +139,7 @@ SSResult DecompressStream(ISSInput* input, ISSOutput* output) {
     if (!input || !output) return SS_E_ARG;
     return Guarded([&]() -> SSResult {
         uint64_t inputSize = 0;
-        SSResult result = input->GetSize(&inputSize);
-        if (result != SS_OK) return result;
-        if (inputSize == 0) return SS_E_ARG;
-        result = input->Seek(0, IOInterface::SeekBegin, nullptr);
+        SSResult result = SizeAndRewind(*input, inputSize);
         if (result != SS_OK) return result;
         if (inputSize < kHeaderSize) return SS_E_IO;
 
