@@ -1,0 +1,139 @@
+// Loading the catalogue from privacy.db, and listing it to a window.
+#include <cwchar>
+#include <pugixml.hpp>
+
+#include "CatalogueReader.h"
+#include "LocationVariables.h"
+#include "ShellFolders.h"
+#include "TraceEngine.h"
+#include "securestore/SafeStore.h"
+
+namespace {
+
+// The whole file, or false when it cannot be opened or read in full.
+bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
+    UniqueFile file(
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0 || size.QuadPart > 0x7FFFFFFF) return false;
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    DWORD done = 0;
+    if (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr)) return false;
+    return done == bytes.size();
+}
+
+int32_t ParseDecimal(const wchar_t* text) {
+    const long value = std::wcstol(text, nullptr, 10);
+    return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+bool CTraceEngine::LoadCatalogue(HWND window) {
+    return StartWorker(window, FinalDelivery::PostAfterClearing, FinalMessage{WM_TRACE_LOAD_DONE, 0, 0},
+                       [this](FinalMessage& final) {
+                           ShredAfterReboot();
+                           final.lParam = RunLoad() ? 1 : 0;
+                       });
+}
+
+bool CTraceEngine::ReadDatabase(SafeStore::UniqueBuffer& xml, uint32_t& length) {
+    std::string container;
+    const std::wstring common = GetCommonDatabasePath();
+    // The program's own copy serves only when the common one cannot be opened;
+    // a common copy that is damaged is not passed over.
+    UniqueFile probe(common.empty() ? INVALID_HANDLE_VALUE
+                                    : CreateFileW(common.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const std::wstring path = probe ? common : ProgramFolder() + L"privacy.db";
+    probe.reset();
+    if (!ReadWholeFile(path, container)) return false;
+
+    uint8_t* plain = nullptr;
+    uint32_t plainLength = 0;
+    // Whatever the result, what came out is parsed: nothing parses as nothing.
+    (void)SafeStore::UnpackBuffer(static_cast<uint32_t>(container.size()),
+                                  reinterpret_cast<const uint8_t*>(container.data()), &plain, &plainLength);
+    xml.reset(plain);
+    length = plain ? plainLength : 0;
+    return plain != nullptr;
+}
+
+bool CTraceEngine::RunLoad() {
+    {
+        EngineLockGuard guard(m_lock);
+        if (m_catalogue) {
+            SaveItemStates();
+            FreeCatalogue();
+        }
+    }
+
+    pugi::xml_document document;
+    {
+        SafeStore::UniqueBuffer xml;
+        uint32_t length = 0;
+        if (!ReadDatabase(xml, length)) return false;
+        if (!document.load_buffer(xml.get(), length, pugi::parse_default, pugi::encoding_auto)) return false;
+    }
+    const pugi::xml_node root = document.child(L"tessor_def");
+    if (!root) return false;
+    m_databaseVersion = ParseDecimal(root.attribute(L"version").value());
+    m_databaseDate = root.attribute(L"date").value();
+
+    // A fresh table each load, so that a changed database or registry value
+    // is seen; the first definition of a name still wins within a load.
+    auto variables = std::make_unique<DelimitingTextStateMachine>();
+    AddBuiltInVariables(*variables);
+    std::vector<std::wstring> restricted = BuildRestrictedFolders();
+    AddDatabaseVariables(root, *variables);
+    {
+        EngineLockGuard guard(m_lock);
+        m_variables = std::move(variables);
+        m_restrictedFolders = std::move(restricted);
+    }
+
+    CatalogueReader reader(m_arena, *m_variables, m_restrictedFolders, m_cancel, m_lock);
+    TraceCategory* last = nullptr;
+    reader.ReadCategories(root, [&](TraceCategory* category) {
+        (last ? last->next : m_catalogue) = category;
+        last = category;
+    });
+
+    LoadItemStates();
+    return m_catalogue != nullptr;
+}
+
+bool CTraceEngine::ListCatalogue(HWND window) {
+    return StartWorker(window, FinalDelivery::SendAfterClearing, FinalMessage{WM_TRACE_LIST_DONE, 0, 0},
+                       [this](FinalMessage&) { ListNodes(); });
+}
+
+void CTraceEngine::ListNodes() {
+    EngineLockGuard guard(m_lock);
+    auto send = [this](int32_t level, const wchar_t* imagePath, Gdiplus::Image* image, const wchar_t* name,
+                       const wchar_t* help, uint8_t enabled, uint8_t secondFlag, void* node) {
+        TraceNodeInfo info{};
+        info.level = level;
+        info.imagePath = *imagePath ? imagePath : nullptr;
+        info.name = name;
+        info.help = help;
+        info.fullPath = nullptr;
+        info.image = image;
+        info.selected = enabled;
+        info.secondFlag = secondFlag;
+        info.node = node;
+        SendToTarget(WM_TRACE_ADD_NODE, 0, reinterpret_cast<LPARAM>(&info));
+    };
+    for (TraceCategory* category = m_catalogue; category && !IsCancelRequested(); category = category->next) {
+        if (category->applicationCount == 0) continue;
+        send(1, category->imagePath, category->image, category->name, category->help, category->enabled, 0, category);
+        for (TraceApplication* application = category->firstApplication; application && !IsCancelRequested();
+             application = application->next) {
+            send(2, application->imagePath, application->image, application->name, nullptr, application->enabled, 1,
+                 application);
+            for (TraceEntity* entity = application->firstEntity; entity && !IsCancelRequested(); entity = entity->next)
+                send(3, L"", nullptr, entity->name, entity->help, entity->enabled, 0, entity);
+        }
+    }
+}

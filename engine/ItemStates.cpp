@@ -1,0 +1,207 @@
+// The user's choices: enabled states of the catalogue's nodes and the
+// whitelist, kept in CleanPreferences.db.
+#include <algorithm>
+#include <cwchar>
+#include <pugixml.hpp>
+
+#include "LegacyItemStates.h"
+#include "TraceEngine.h"
+#include "XmlBuffer.h"
+#include "securestore/SafeStore.h"
+
+namespace {
+
+const wchar_t* Bool(uint8_t value) { return value ? L"true" : L"false"; }
+
+bool ParseEnabled(const wchar_t* text) {
+    switch (text[0]) {
+    case L'1':
+    case L'T':
+    case L't':
+    case L'Y':
+    case L'y': return true;
+    default: return false;
+    }
+}
+
+void BuildDocument(const TraceCategory* catalogue, const std::vector<std::wstring>& whitelist,
+                   pugi::xml_document& document) {
+    pugi::xml_node root = document.append_child(L"scan_item_states");
+    for (const TraceCategory* category = catalogue; category; category = category->next) {
+        pugi::xml_node node = root.append_child(L"scan_item");
+        node.append_attribute(L"category") = category->name;
+        node.append_attribute(L"enabled") = Bool(category->enabled);
+        for (const TraceApplication* application = category->firstApplication; application;
+             application = application->next) {
+            node = root.append_child(L"scan_item");
+            node.append_attribute(L"category") = category->name;
+            node.append_attribute(L"application") = application->name;
+            node.append_attribute(L"enabled") = Bool(application->enabled);
+            for (const TraceEntity* entity = application->firstEntity; entity; entity = entity->next) {
+                node = root.append_child(L"scan_item");
+                node.append_attribute(L"category") = category->name;
+                node.append_attribute(L"application") = application->name;
+                node.append_attribute(L"item") = entity->name;
+                node.append_attribute(L"enabled") = Bool(entity->enabled);
+            }
+        }
+    }
+    for (const std::wstring& entry : whitelist)
+        root.append_child(L"whitelist_item").append_child(pugi::node_pcdata).set_value(entry.c_str());
+}
+
+// Packs the document into a file beside `path` and then moves it over the
+// old one, so that an interrupted save leaves the previous file whole.
+bool WriteReplacing(const std::wstring& path, const CXMLBuffer& buffer) {
+    using namespace SafeStore::IOInterface;
+    const std::wstring temporary = path + L".new";
+    SafeStore::SSResult result;
+    {
+        CSSFileOut file;
+        CSSMemoryIn source(buffer.data(), buffer.size());
+        result = file.Create(temporary.c_str());
+        if (result == SafeStore::SS_OK)
+            result = SafeStore::PackToFile(SafeStore::kPassphrase, &source, &file, SafeStore::kDefaultLevel);
+    }
+    if (result == SafeStore::SS_OK &&
+        MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    DeleteFileW(temporary.c_str());
+    return false;
+}
+
+}  // namespace
+
+bool CTraceEngine::SaveItemStates() {
+    const std::wstring path = GetItemStatesPath();
+    if (path.empty()) return false;
+    CXMLBuffer buffer;
+    {
+        EngineLockGuard guard(m_lock);
+        // With no catalogue (a load that failed) there are no states to keep,
+        // and writing would throw away the ones on disk.
+        if (!m_catalogue) return false;
+        pugi::xml_document document;
+        BuildDocument(m_catalogue, m_whitelist, document);
+        document.save(buffer, L"\t", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+    }
+    return WriteReplacing(path, buffer);
+}
+
+void CTraceEngine::LoadItemStates() {
+    {
+        EngineLockGuard guard(m_lock);
+        m_whitelist.clear();
+    }
+    const std::wstring path = GetItemStatesPath();
+    if (path.empty()) return;
+
+    std::string legacy;
+    if (ReadLegacyItemStates(path, legacy)) {
+        pugi::xml_document document;
+        if (document.load_buffer(legacy.data(), legacy.size(), pugi::parse_default, pugi::encoding_auto))
+            ApplyItemStateDocument(document.child(L"scan_item_states"), true);
+    }
+
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    using namespace SafeStore::IOInterface;
+    CSSFileIn file;
+    if (file.Open(path.c_str()) != SafeStore::SS_OK) return;
+    uint8_t* plain = nullptr;
+    uint64_t size = 0;
+    {
+        CSSMemoryOut memory(&plain, 4096);
+        if (SafeStore::UnpackFromFile(SafeStore::kPassphrase, &file, &memory) != SafeStore::SS_OK ||
+            memory.GetSize(&size) != SafeStore::SS_OK)
+            size = 0;
+    }
+    SafeStore::UniqueBuffer owner(plain);
+    if (!plain || size == 0) return;
+    pugi::xml_document document;
+    // A whitelist entry made only of spaces is kept: it is the element's only child.
+    if (document.load_buffer(plain, static_cast<size_t>(size), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                             pugi::encoding_auto))
+        ApplyItemStateDocument(document.child(L"scan_item_states"), false);
+}
+
+void CTraceEngine::ApplyItemStateDocument(const pugi::xml_node& root, bool legacy) {
+    for (pugi::xml_node element = root.child(L"scan_item"); element; element = element.next_sibling(L"scan_item")) {
+        const std::wstring category = element.attribute(L"category").value();
+        if (category.empty()) continue;
+        const std::wstring application = element.attribute(L"application").value();
+        const std::wstring entity = element.attribute(L"item").value();
+        const bool enabled = ParseEnabled(element.attribute(L"enabled").value());
+        if (legacy) {
+            const std::wstring prefix = LegacyApplicationPrefix(application);
+            if (!prefix.empty()) ApplyItemStateEntry(category, prefix, entity, enabled);
+        }
+        ApplyItemStateEntry(category, application, entity, enabled);
+    }
+    if (legacy) return;
+    EngineLockGuard guard(m_lock);
+    for (pugi::xml_node element = root.child(L"whitelist_item"); element;
+         element = element.next_sibling(L"whitelist_item"))
+        m_whitelist.emplace_back(element.text().get());
+}
+
+void CTraceEngine::ApplyItemStateEntry(const std::wstring& category, const std::wstring& application,
+                                       const std::wstring& entity, bool enabled) {
+    EngineLockGuard guard(m_lock);
+    const uint8_t value = enabled ? 1 : 0;
+    for (TraceCategory* c = m_catalogue; c; c = c->next) {
+        if (category != c->name) continue;
+        if (application.empty()) {
+            c->enabled = value;
+            return;
+        }
+        for (TraceApplication* a = c->firstApplication; a; a = a->next) {
+            if (!wcsstr(a->name, application.c_str())) continue;
+            if (entity.empty()) {
+                a->enabled = value;
+                return;
+            }
+            for (TraceEntity* e = a->firstEntity; e; e = e->next) {
+                if (entity == e->name) {
+                    e->enabled = value;
+                    return;
+                }
+            }
+        }
+    }
+}
+
+bool CTraceEngine::SetSelection(void* node, uint8_t value, bool withEnabled) {
+    if (!node) return false;
+    EngineLockGuard guard(m_lock);
+    auto setNode = [&](uint8_t& hasResults, uint8_t& enabledByte) {
+        hasResults = value;
+        if (withEnabled) enabledByte = value;
+        return true;
+    };
+    for (TraceCategory* c = m_catalogue; c; c = c->next) {
+        if (c == node) return setNode(c->hasResults, c->enabled);
+        for (TraceApplication* a = c->firstApplication; a; a = a->next) {
+            if (a == node) return setNode(a->hasResults, a->enabled);
+            for (TraceEntity* e = a->firstEntity; e; e = e->next) {
+                if (e == node) return setNode(e->hasResults, e->enabled);
+                for (TraceItem* i = e->firstItem; i; i = i->next) {
+                    if (i == node) return true;
+                    for (FoundTrace& trace : i->found) {
+                        if (&trace != node) continue;
+                        trace.selected = value;
+                        if (e->whitelistable) {
+                            if (value == 0) {
+                                m_whitelist.push_back(trace.name);
+                            } else if (value == 1) {
+                                auto entry = std::find(m_whitelist.begin(), m_whitelist.end(), trace.name);
+                                if (entry != m_whitelist.end()) m_whitelist.erase(entry);
+                            }
+                        }
+                        return true;
+                    }
+                }
+            }
+        }
+    }
+    return false;
+}

@@ -1,0 +1,171 @@
+#pragma once
+// CTraceEngine: the definition catalogue and the worker threads that load,
+// list, scan, clean and shred. The main window owns one engine for the life
+// of the process. Workers report to their target window by messages only
+// (EngineMessages.h); the window's handlers must not call operations that
+// take the engine lock while a scan, clean or shred holds it.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CatalogueArena.h"
+#include "DelimitingTextStateMachine.h"
+#include "EngineLock.h"
+#include "EngineMessages.h"
+#include "TraceNodes.h"
+#include "base/UniqueResource.h"
+#include "securestore/SafeStore.h"
+
+class GdiplusSession;
+
+namespace pugi {
+class xml_node;
+}
+
+class CTraceEngine {
+public:
+    // The company and program names place the engine's files: privacy.db in
+    // the common app-data folder, CleanPreferences.db and the DeleteOnReboot
+    // folder in the user's app-data folder, each under company\app.
+    CTraceEngine(const std::wstring& companyName, const std::wstring& appName);
+    ~CTraceEngine();
+    CTraceEngine(const CTraceEngine&) = delete;
+    CTraceEngine& operator=(const CTraceEngine&) = delete;
+
+    // Worker jobs. Each returns false when the request was ignored because a
+    // worker is running (or no window was given).
+    bool LoadCatalogue(HWND window);  // posts WM_TRACE_LOAD_DONE, lParam 1 when loaded
+    bool ListCatalogue(HWND window);  // sends WM_TRACE_ADD_NODE per node, then WM_TRACE_LIST_DONE
+
+    // Sets the cancel request; every loop of every worker checks it.
+    void Cancel() { m_cancel = 1; }
+    bool IsWorkerRunning() const { return m_targetWindow.load() != nullptr; }
+
+    // Deletes CleanPreferences.db and frees the catalogue; false (and nothing
+    // done) while a worker runs.
+    bool ResetItemStates();
+
+    // Item states and whitelist (CleanPreferences.db).
+    // Writes beside the file and then replaces it, so a failed save keeps the
+    // previous file; nothing is written while the catalogue is empty.
+    bool SaveItemStates();
+    void LoadItemStates();
+    // Changes the node a message named: a found trace's selected byte (and
+    // the whitelist), or a category's, application's or entity's has-results
+    // byte and, with `withEnabled`, its enabled byte. False for unknown handles.
+    bool SetSelection(void* node, uint8_t value, bool withEnabled);
+
+    int32_t GetDatabaseVersion() const { return m_databaseVersion; }
+    std::wstring GetDatabaseDate() const { return m_databaseDate; }
+
+    uint32_t GetTracesFound() const { return m_tracesFound; }
+    uint32_t GetTracesWhitelisted() const { return m_tracesWhitelisted; }
+    uint32_t GetTracesCleaned() const { return m_tracesCleaned; }
+    uint32_t GetTracesFailed() const { return m_tracesFailed; }
+    uint32_t GetTracesProcessed() const { return m_tracesProcessed; }
+
+    void SetScanOnly(bool scanOnly) { m_scanOnly = scanOnly ? 1 : 0; }
+    bool IsScanOnly() const { return m_scanOnly != 0; }
+    // Values above 10 are stored as 11.
+    void SetPassCount(int32_t passes) { m_passCount = passes > 10 ? 11 : passes; }
+    int32_t GetPassCount() const { return m_passCount; }
+
+    // Read access for the window's thread while no worker runs, and for tests.
+    const TraceCategory* GetCatalogue() const { return m_catalogue; }
+    std::vector<std::wstring> GetWhitelist();
+    std::vector<std::wstring> GetRestrictedFolders();
+    const std::wstring& GetWindowsFolder() const { return m_windowsFolder; }
+    const wchar_t* GetDeleteOnRebootFolder() const { return m_deleteOnRebootFolder; }
+    // Where the item states are kept; "" when the app-data folder is unknown.
+    std::wstring GetItemStatesPath() const;
+    // The first place privacy.db is looked for.
+    std::wstring GetCommonDatabasePath() const;
+
+    // Removes what earlier runs left in the delete-on-reboot folder; runs
+    // first in every load, on the load worker.
+    void ShredAfterReboot();
+
+protected:
+    // ---- worker machinery, shared by every job ----
+
+    // How a job's final message reaches the window, relative to clearing the
+    // target window (which lets the next job start).
+    enum class FinalDelivery {
+        PostAfterClearing,   // load: the window may start the next job at once
+        SendAfterClearing,   // listing: likewise, handled synchronously
+        SendBeforeClearing,  // scan, clean, shred: jobs started from the handler are ignored
+    };
+    struct FinalMessage {
+        UINT message = 0;
+        WPARAM wParam = 0;
+        LPARAM lParam = 0;
+    };
+    using Job = std::function<void(FinalMessage&)>;
+
+    // Starts `job` on a new thread unless a worker runs. The job receives the
+    // final message preset by the caller and may change it; it is delivered
+    // even when the job fails with an exception.
+    bool StartWorker(HWND window, FinalDelivery delivery, FinalMessage final, Job job);
+
+    // Sends a message to the current target window and returns its result.
+    LRESULT SendToTarget(UINT message, WPARAM wParam, LPARAM lParam) const;
+    bool IsCancelRequested() const { return m_cancel.load() != 0; }
+
+    // ---- catalogue ----
+
+    // Frees the catalogue (caller holds the lock).
+    void FreeCatalogue();
+    // Frees every item's found traces (caller holds the lock).
+    void FreeFoundTraces();
+
+private:
+    struct WorkerStart;
+    static unsigned __stdcall WorkerMain(void* parameter);
+    void RunWorker(HWND window, FinalDelivery delivery, FinalMessage final, const Job& job);
+    void ReapFinishedWorkers();
+    void WaitForWorkers();
+
+    bool RunLoad();
+    bool ReadDatabase(SafeStore::UniqueBuffer& xml, uint32_t& length);
+    void ListNodes();
+    void ApplyItemStateEntry(const std::wstring& category, const std::wstring& application,
+                             const std::wstring& entity, bool enabled);
+    void ApplyItemStateDocument(const pugi::xml_node& root, bool legacy);
+
+    // ---- fields ----
+    TraceCategory* m_catalogue = nullptr;
+    CEngineLock m_lock;
+    std::atomic<HWND> m_targetWindow{nullptr};
+    int32_t m_databaseVersion = 0;
+    std::wstring m_databaseDate;
+    uint32_t m_tracesFound = 0;
+    uint32_t m_tracesWhitelisted = 0;
+    uint32_t m_tracesCleaned = 0;
+    uint32_t m_tracesFailed = 0;
+    uint32_t m_tracesProcessed = 0;
+    std::atomic<uint8_t> m_cancel{0};
+    uint8_t m_scanOnly = 0;
+    int32_t m_passCount = 1;
+    std::wstring m_windowsFolder;
+    size_t m_windowsFolderLength = 0;
+    wchar_t m_deleteOnRebootFolder[MAX_PATH] = {};
+    uint8_t m_deleteOnRebootCreated = 0;
+    std::vector<std::wstring> m_shredList;
+    std::unique_ptr<DelimitingTextStateMachine> m_variables;
+    std::vector<std::wstring> m_restrictedFolders;
+    std::vector<std::wstring> m_whitelist;
+
+    // Storage of the catalogue's nodes and strings.
+    CatalogueArena m_arena;
+    std::wstring m_companyName;
+    std::wstring m_appName;
+    std::unique_ptr<GdiplusSession> m_gdiplus;
+    // Worker threads not yet joined; a finished worker may still be
+    // delivering its final message when the next one starts.
+    std::vector<UniqueHandle> m_workers;
+};

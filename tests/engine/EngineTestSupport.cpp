@@ -1,0 +1,175 @@
+#include "EngineTestSupport.h"
+
+#include <shlobj.h>
+
+#include "securestore/SafeStore.h"
+#include "support/TempDir.h"
+
+namespace enginetest {
+
+namespace {
+
+const wchar_t kClassName[] = L"EngineTestRecorder";
+
+void RegisterOnce() {
+    static bool registered = false;
+    if (registered) return;
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kClassName;
+    RegisterClassW(&windowClass);
+    registered = true;
+}
+
+bool IsEngineMessage(UINT message) { return message >= WM_TRACE_ADD_NODE && message <= WM_TRACE_REBOOT_SHRED_END; }
+
+}  // namespace
+
+RecorderWindow::RecorderWindow() {
+    RegisterOnce();
+    m_hwnd = CreateWindowExW(0, kClassName, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, GetModuleHandleW(nullptr),
+                             nullptr);
+    SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(m_hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Procedure));
+}
+
+RecorderWindow::~RecorderWindow() {
+    if (m_hwnd) DestroyWindow(m_hwnd);
+}
+
+LRESULT CALLBACK RecorderWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<RecorderWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!self || !IsEngineMessage(message)) return DefWindowProcW(hwnd, message, wParam, lParam);
+    Recorded record;
+    record.message = message;
+    record.wParam = wParam;
+    record.lParam = lParam;
+    record.threadId = InSendMessage() ? 1 : 0;
+    if (message == WM_TRACE_ADD_NODE && lParam) {
+        const auto* info = reinterpret_cast<const TraceNodeInfo*>(lParam);
+        record.level = info->level;
+        record.name = info->name ? info->name : L"";
+        record.help = info->help ? info->help : L"";
+        record.hasImagePath = info->imagePath != nullptr;
+        record.imagePath = info->imagePath ? info->imagePath : L"";
+        record.hasImage = info->image != nullptr;
+        record.selected = info->selected;
+        record.secondFlag = info->secondFlag;
+        record.node = info->node;
+    }
+    self->m_messages.push_back(record);
+    if (self->onMessage) self->onMessage(*self, self->m_messages.back(), self->context);
+    return 0;
+}
+
+bool RecorderWindow::WaitFor(UINT message, DWORD timeoutMs, size_t count) {
+    const DWORD start = GetTickCount();
+    while (Count(message) < count) {
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= timeoutMs) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, timeoutMs - elapsed, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    return true;
+}
+
+void RecorderWindow::Pump(DWORD milliseconds) { WaitFor(0xFFFF, milliseconds); }
+
+size_t RecorderWindow::Count(UINT message) const {
+    size_t count = 0;
+    for (const Recorded& record : m_messages)
+        if (record.message == message) ++count;
+    return count;
+}
+
+const Recorded* RecorderWindow::Last(UINT message) const {
+    for (auto it = m_messages.rbegin(); it != m_messages.rend(); ++it)
+        if (it->message == message) return &*it;
+    return nullptr;
+}
+
+std::vector<Recorded> RecorderWindow::Nodes() const {
+    std::vector<Recorded> nodes;
+    for (const Recorded& record : m_messages)
+        if (record.message == WM_TRACE_ADD_NODE) nodes.push_back(record);
+    return nodes;
+}
+
+std::wstring ShellFolder(int csidl) {
+    wchar_t path[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
+    return path;
+}
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) return std::string();
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                         nullptr);
+    std::string out(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+EngineFiles::EngineFiles() {
+    static LONG counter = 0;
+    wchar_t name[64];
+    wsprintfW(name, L"EngineTestCo-%lu-%ld", GetCurrentProcessId(), InterlockedIncrement(&counter));
+    m_company = name;
+    m_app = L"Velsprit Test";
+}
+
+EngineFiles::~EngineFiles() {
+    testsupport::RemoveTree(ShellFolder(CSIDL_COMMON_APPDATA) + L"\\" + m_company);
+    testsupport::RemoveTree(ShellFolder(CSIDL_APPDATA) + L"\\" + m_company);
+}
+
+std::wstring EngineFiles::DatabasePath() const {
+    return ShellFolder(CSIDL_COMMON_APPDATA) + L"\\" + m_company + L"\\" + m_app + L"\\privacy.db";
+}
+
+std::wstring EngineFiles::ItemStatesPath() const {
+    return ShellFolder(CSIDL_APPDATA) + L"\\" + m_company + L"\\" + m_app + L"\\CleanPreferences.db";
+}
+
+namespace {
+
+bool PackTo(const std::wstring& path, const std::string& xml) {
+    using namespace SafeStore::IOInterface;
+    CSSFileOut out;
+    if (out.Create(path.c_str()) != SafeStore::SS_OK) return false;
+    CSSMemoryIn in(xml.data(), xml.size());
+    return SafeStore::PackToFile(SafeStore::kPassphrase, &in, &out, 1) == SafeStore::SS_OK;
+}
+
+}  // namespace
+
+bool EngineFiles::WriteDatabase(const std::string& xml) const { return PackTo(DatabasePath(), xml); }
+
+bool EngineFiles::WriteDatabaseBytes(const std::string& bytes) const {
+    using namespace SafeStore::IOInterface;
+    CSSFileOut out;
+    if (out.Create(DatabasePath().c_str()) != SafeStore::SS_OK) return false;
+    uint32_t done = 0;
+    return bytes.empty() || out.Write(bytes.data(), static_cast<uint32_t>(bytes.size()), &done) == SafeStore::SS_OK;
+}
+
+bool EngineFiles::WriteItemStates(const std::string& xml) const { return PackTo(ItemStatesPath(), xml); }
+
+std::string EngineFiles::ReadItemStates() const {
+    using namespace SafeStore::IOInterface;
+    CSSFileIn in;
+    if (in.Open(ItemStatesPath().c_str()) != SafeStore::SS_OK) return std::string();
+    uint8_t* plain = nullptr;
+    CSSMemoryOut out(&plain, 4096, 0, true);
+    if (SafeStore::UnpackFromFile(SafeStore::kPassphrase, &in, &out) != SafeStore::SS_OK) return std::string();
+    uint64_t size = 0;
+    (void)out.GetSize(&size);
+    return plain ? std::string(reinterpret_cast<char*>(plain), static_cast<size_t>(size)) : std::string();
+}
+
+}  // namespace enginetest
