@@ -15,7 +15,8 @@ public:
 
     // folder: the delete-on-reboot folder, ending in a backslash; empty when
     // it could not be resolved (then only plain deletion can be scheduled).
-    explicit CDeleteOnReboot(std::wstring folder = {}) : m_folder(std::move(folder)) {}
+    explicit CDeleteOnReboot(std::wstring folder = {}, bool folderCreated = false)
+        : m_folder(std::move(folder)), m_folderCreated(folderCreated) {}
 
     const std::wstring& Folder() const { return m_folder; }
     void SetFolder(std::wstring folder) { m_folder = std::move(folder); }

@@ -15,6 +15,15 @@ constexpr size_t kMaxWriteBytes = 4u << 20;
 
 bool IsNotFound(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
+// Folder paths may come with a trailing backslash. Through a link, such a
+// path names the target rather than the link (Wine then reports a plain
+// directory), so links are recognised on the path without it.
+std::wstring WithoutTrailingBackslash(const std::wstring& path) {
+    std::wstring trimmed = path;
+    while (trimmed.size() > 3 && trimmed.back() == L'\\') trimmed.pop_back();
+    return trimmed;
+}
+
 // One pass: the pattern (a whole number of clusters) repeated from offset 0
 // to the file's length, then flushed so the pass reaches the disk before the
 // next one overwrites it in the cache.
@@ -163,7 +172,8 @@ bool OverwriteOpenFile(HANDLE file, std::uint64_t size, DWORD clusterSize, const
     return finalPassWritten;
 }
 
-bool RemoveFolderOrLink(const std::wstring& path, DWORD* error) {
+bool RemoveFolderOrLink(const std::wstring& folder, DWORD* error) {
+    const std::wstring path = WithoutTrailingBackslash(folder);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return RemoveLinkItself(path, error);
@@ -174,8 +184,9 @@ bool RemoveFolderOrLink(const std::wstring& path, DWORD* error) {
     return IsNotFound(code);
 }
 
-bool SecureDelete(const std::wstring& path, bool switchOffRedirection, SecureDeleteContext& context) {
+bool SecureDelete(const std::wstring& given, bool switchOffRedirection, SecureDeleteContext& context) {
     CWow64RedirectionGuard redirection(switchOffRedirection);
+    const std::wstring path = WithoutTrailingBackslash(given);
 
     DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {

@@ -132,10 +132,12 @@ TEST_F(SecureDeleteTest, FolderLinkNeverReachesItsTarget) {
         ASSERT_TRUE(MakeUnixSymlink(target, link));
         ASSERT_NE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
 
+        // Folder paths often end in a backslash, which through a link names
+        // the target.
         auto context = Context(1);
-        const bool removed = SecureDelete(link, false, context);
+        const bool removed = SecureDelete(link + L"\\", false, context);
         DWORD error = 0;
-        const bool removedAgain = RemoveFolderOrLink(link, &error);
+        const bool removedAgain = RemoveFolderOrLink(link + L"\\", &error);
 
         EXPECT_TRUE(PathExists(target)) << targetEmpty;
         std::string back;
