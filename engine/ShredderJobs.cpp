@@ -1,0 +1,131 @@
+// The engine's shredder: the shred list and its worker, secure deletion with
+// the engine's settings, and the shred-after-reboot step of every load.
+#include "TraceEngine.h"
+#include "engine/DeleteOnReboot.h"
+#include "engine/FolderWalk.h"
+#include "engine/RecycleBin.h"
+#include "engine/SecureDelete.h"
+#include "engine/ShredderChecks.h"
+#include "engine/TraceRemoval.h"
+#include "engine/Wow64Redirection.h"
+
+namespace {
+
+// Computed once: the platform does not change under a running process.
+bool Wow64Flag() {
+    static const bool flag = IsWow64RedirectionActive();
+    return flag;
+}
+
+}  // namespace
+
+bool CTraceEngine::SecureDelete(const std::wstring& path, bool switchOffRedirection) {
+    CDeleteOnReboot reboot(m_deleteOnRebootFolder, m_deleteOnRebootCreated != 0);
+    SecureDeleteContext context;
+    context.passes = m_passCount;
+    context.random = &m_random;
+    context.deleteOnReboot = &reboot;
+    context.cancelled = [this] { return IsCancelRequested(); };
+    const bool deleted = ::SecureDelete(path, switchOffRedirection, context);
+    m_deleteOnRebootCreated = reboot.FolderCreated() ? 1 : 0;
+    return deleted;
+}
+
+bool CTraceEngine::IsInsideWindowsFolder(const std::wstring& path) const {
+    return ::IsInsideWindowsFolder(path, m_windowsFolder);
+}
+
+bool CTraceEngine::IsRestrictedFolder(const std::wstring& path) {
+    return ::IsRestrictedFolder(path, GetRestrictedFolders());
+}
+
+void CTraceEngine::AddShredPath(const std::wstring& path) {
+    EngineLockGuard guard(m_lock);
+    m_shredList.push_back(path);
+}
+
+bool CTraceEngine::StartShred(HWND window, int32_t passes) {
+    if (IsWorkerRunning()) return false;
+    SetPassCount(passes);
+    return StartWorker(window, FinalDelivery::SendBeforeClearing, FinalMessage{WM_TRACE_SHRED_DONE, 0, 0},
+                       [this](FinalMessage& final) { RunShred(final); });
+}
+
+void CTraceEngine::RunShred(FinalMessage& final) {
+    m_tracesCleaned = 0;
+    m_tracesFailed = 0;
+    EngineLockGuard guard(m_lock);
+    const DWORD start = GetTickCount();
+    SendToTarget(WM_TRACE_SHRED_START, 0, 0);
+
+    const size_t count = m_shredList.size();
+    for (size_t i = 0; i < count; ++i) {
+        const std::wstring& path = m_shredList[i];
+        const wchar_t* reported = nullptr;
+        if (!IsCancelRequested()) {
+            if (m_scanOnly) {
+                Sleep(500);
+                reported = path.c_str();
+            } else if (SecureDelete(path, Wow64Flag())) {
+                ++m_tracesCleaned;
+                reported = path.c_str();
+            } else {
+                ++m_tracesFailed;
+            }
+        }
+        SendToTarget(WM_TRACE_SHRED_PROGRESS, reinterpret_cast<WPARAM>(reported), (i + 1) * 100ull / count);
+        if (IsCancelRequested()) break;
+    }
+    m_shredList.clear();
+
+    EmptyRecycleBinWhenNoItems();
+    PruneUrlCacheIndex();
+    final.wParam = GetTickCount() - start;
+    final.lParam = 0;
+}
+
+void CTraceEngine::ShredAfterReboot() {
+    const std::wstring folder = m_deleteOnRebootFolder;
+    if (folder.empty()) return;
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+
+    EngineLockGuard guard(m_lock);
+    const HWND previous = m_targetWindow.load();
+    const HWND step = reinterpret_cast<HWND>(SendToTarget(WM_TRACE_REBOOT_SHRED_START, 0, 0));
+    if (step && IsWindow(step)) m_targetWindow = step;
+
+    // A temporary entity and Folder item for the folder's contents.
+    TraceEntity entity;
+    entity.name = L"Shred After Reboot";
+    TraceItem item;
+    item.type = kItemFolder;
+    item.action = kActionAll;
+    item.target = folder.c_str();
+    SendNodeRecord(3, entity.name, nullptr, nullptr, false, 1, 1, nullptr, &entity);
+
+    struct Walk final : IFolderWalkSink {
+        CTraceEngine& engine;
+        TraceItem& item;
+        Walk(CTraceEngine& e, TraceItem& i) : engine(e), item(i) {}
+        bool Cancelled() override { return engine.IsCancelRequested(); }
+        void FoundFile(const std::wstring& f, const std::wstring& n) override {
+            engine.RecordTrace(item, false, kItemFile, f, n);
+        }
+        void FoundFolder(const std::wstring& f, const std::wstring& n) override {
+            engine.RecordTrace(item, false, kItemFolder, f, n);
+        }
+    } walk(*this, item);
+    WalkFolder(folder, nullptr, walk);
+
+    if (!item.found.empty()) {
+        m_cancel = 0;
+        m_tracesCleaned = m_tracesFailed = m_tracesProcessed = 0;
+        CleanItemTraces(item, nullptr, static_cast<uint32_t>(item.found.size()));
+    }
+    RemoveFolderOrLink(folder);
+    item.found.clear();
+
+    m_targetWindow = previous;
+    SendToTarget(WM_TRACE_REBOOT_SHRED_END, 0, 0);
+}

@@ -1,0 +1,65 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/TraceEngine.h"
+
+// One node or trace as a worker reported it.
+struct ReportedNode {
+    int32_t level = 0;  // 1 category, 2 application, 3 entity, 4 trace
+    std::wstring name;
+    uint8_t selected = 0;
+    bool withdrawn = false;  // 0x503 after the scan, or skipped by the clean
+    bool removed = false;    // reported by the clean as removed
+    void* node = nullptr;
+};
+
+// Drives a CTraceEngine from a console program the way the main window does:
+// through a message-only window on this thread that receives the workers'
+// messages, pumping them until each job's final message.
+class CEngineSession {
+public:
+    explicit CEngineSession(CTraceEngine& engine);
+    ~CEngineSession();
+    CEngineSession(const CEngineSession&) = delete;
+    CEngineSession& operator=(const CEngineSession&) = delete;
+
+    bool Ready() const { return m_window != nullptr; }
+
+    // Each runs one job to its end; false when the job could not start or
+    // (for the load) nothing was loaded.
+    bool Load();
+    bool List();
+    bool Scan();
+    bool Clean(int passes);
+    bool Shred(const std::vector<std::wstring>& paths, int passes);
+
+    const std::vector<ReportedNode>& Nodes() const { return m_nodes; }
+    std::vector<ReportedNode>& Nodes() { return m_nodes; }
+    // Traces removed by the shred-after-reboot step of the last load.
+    size_t RebootStepRemoved() const { return m_rebootRemoved; }
+    size_t RebootStepFound() const { return m_rebootFound; }
+    // Paths the last shred reported as shredded.
+    const std::vector<std::wstring>& ShreddedPaths() const { return m_shredded; }
+    bool ScanCancelled() const { return m_scanCancelled; }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    bool RunUntil(UINT finalMessage, bool started);
+    ReportedNode* Find(void* node);
+
+    CTraceEngine& m_engine;
+    HWND m_window = nullptr;
+    UINT m_waitingFor = 0;
+    bool m_done = false;
+    LPARAM m_finalLParam = 0;
+    bool m_inRebootStep = false;
+    size_t m_rebootRemoved = 0;
+    size_t m_rebootFound = 0;
+    bool m_scanCancelled = false;
+    std::vector<ReportedNode> m_nodes;
+    std::vector<std::wstring> m_shredded;
+};
