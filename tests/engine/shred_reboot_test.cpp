@@ -9,59 +9,23 @@
 #include "engine/DeleteOnReboot.h"
 #include "engine/SecureDelete.h"
 #include "engine/ShredderRandom.h"
+#include "ShredPendingRenames.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using namespace testsupport;
 
-const wchar_t kSessionManager[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-const wchar_t kPending[] = L"PendingFileRenameOperations";
-
-using Rename = std::pair<std::wstring, std::wstring>;  // from, to ("" = delete)
-
-std::wstring Plain(std::wstring name) {
-    if (!name.empty() && name[0] == L'!') name.erase(0, 1);
-    if (name.rfind(L"\\??\\", 0) == 0) name.erase(0, 4);
-    return name;
-}
+using shredtest::Rename;
 
 class RebootTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                  m_key.put(), nullptr),
-                  ERROR_SUCCESS);
-        DWORD size = 0;
-        m_hadList = RegQueryValueExW(m_key.get(), kPending, nullptr, &m_type, nullptr, &size) == ERROR_SUCCESS;
-        m_saved.resize(size);
-        if (m_hadList) RegQueryValueExW(m_key.get(), kPending, nullptr, &m_type, m_saved.data(), &size);
-        RegDeleteValueW(m_key.get(), kPending);
         // Beside the shredded files, not above them: files in a folder above the
         // reboot folder are never moved into it.
         reboot.SetFolder(home / L"Co\\App\\DeleteOnReboot\\");
     }
-    void TearDown() override {
-        RegDeleteValueW(m_key.get(), kPending);
-        if (m_hadList)
-            RegSetValueExW(m_key.get(), kPending, 0, m_type, m_saved.data(), static_cast<DWORD>(m_saved.size()));
-    }
-
-    std::vector<Rename> Pending() {
-        DWORD size = 0;
-        std::vector<Rename> renames;
-        if (RegQueryValueExW(m_key.get(), kPending, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) return renames;
-        std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
-        RegQueryValueExW(m_key.get(), kPending, nullptr, nullptr, reinterpret_cast<BYTE*>(text.data()), &size);
-        std::vector<std::wstring> parts;
-        for (size_t at = 0; at < size / sizeof(wchar_t);) {
-            const size_t end = text.find(L'\0', at);
-            parts.push_back(text.substr(at, end - at));
-            at = end + 1;
-        }
-        for (size_t i = 0; i + 1 < parts.size(); i += 2) renames.emplace_back(Plain(parts[i]), Plain(parts[i + 1]));
-        return renames;
-    }
+    std::vector<Rename> Pending() const { return pending.List(); }
 
     SecureDeleteContext Context(int passes) {
         SecureDeleteContext context;
@@ -75,16 +39,11 @@ protected:
         return UniqueFile(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     }
 
+    shredtest::PendingRenames pending;
     TempDir dir;
     TempDir home;
     CShredderRandom random{3};
     CDeleteOnReboot reboot;
-
-private:
-    UniqueHKey m_key;
-    bool m_hadList = false;
-    DWORD m_type = REG_MULTI_SZ;
-    std::vector<BYTE> m_saved;
 };
 
 TEST_F(RebootTest, LockedFileMovesIntoTheRebootFolder) {
@@ -152,15 +111,12 @@ TEST_F(RebootTest, NothingIsScheduledFromInsideTheFolderOnCancelOrAtTheLimit) {
 }
 
 TEST_F(RebootTest, FullPendingListTakesNoMore) {
-    UniqueHKey key;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, key.put()), ERROR_SUCCESS);
     const std::wstring path = dir / L"locked.txt";
     ASSERT_TRUE(WriteFileBytes(path, "x"));
     auto lock = Lock(path);
     for (const DWORD size : {CDeleteOnReboot::kPendingRenameLimit, CDeleteOnReboot::kPendingRenameLimit - 2}) {
-        // An entry the system would skip: renames of a path that is not there.
-        std::vector<BYTE> filler(size, 0);
-        ASSERT_EQ(RegSetValueExW(key.get(), kPending, 0, REG_MULTI_SZ, filler.data(), size), ERROR_SUCCESS);
+        // Empty entries, which the system skips.
+        ASSERT_TRUE(pending.Fill(size));
         EXPECT_EQ(CDeleteOnReboot::PendingRenameBytes(), size);
         auto context = Context(0);
         EXPECT_FALSE(SecureDelete(path, false, context));
