@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Measures the trace engine on this machine, in one run, and prints ratios:
+#  1. scanning a generated tree of 100,000 files in 2,000 folders under the
+#     profile with a Folder item, against find over the same tree from Linux
+#     (also the engine's bare folder walk, without the per-trace messages);
+#  2. scanning a registry key with 50,000 values and 50,000 subkeys;
+#  3. shredding a 512 MB file with 1 and with 3 passes, against GNU shred -n 1
+#     and -n 3 (with -u, which also deletes) on a file of the same size on the
+#     same file system.
+set -euo pipefail
+source "$(dirname "$0")/../scripts/common.sh"
+BENCH=$BUILD/bin/engine_bench.exe
+DBPACK=$BUILD/bin/dbpack.exe
+[ -f "$BENCH" ] || { echo "build first (scripts/test or scripts/demo)"; exit 1; }
+RUN=$REPO/scripts/wine-run
+user=$(whoami)
+profile=$WINEPREFIX/drive_c/users/$user
+tree=$profile/AppData/Local/VelspritBenchTree
+work=$(mktemp -d -p "$profile/Temp")
+work_w="C:\\users\\$user\\Temp\\$(basename "$work")"
+regkey='Software\VelspritBench\Registry'
+trap 'rm -rf "$work" "$tree"; "$RUN" "$BENCH" regclear "$regkey" >/dev/null 2>&1 || true; wineserver -k 2>/dev/null || true' EXIT
+wineserver -p 2>/dev/null || true
+ms() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
+ratio() { python3 -c "print('%.2f' % ($1 / max($2, 1)))"; }
+
+echo "== generating 100,000 files in 2,000 folders under the profile"
+python3 - "$tree" <<'PY'
+import os, sys
+root = sys.argv[1]
+for d in range(2000):
+    folder = os.path.join(root, "cache%04d" % d)
+    os.makedirs(folder)
+    for f in range(50):
+        with open(os.path.join(folder, "entry%02d.tmp" % f), "w") as fh:
+            fh.write("x")
+PY
+cat > "$work/defs.xml" <<XML
+<?xml version="1.0" encoding="utf-8"?>
+<tessor_def version="1" date="bench">
+  <Category Name="Bench"><Application Name="Bench">
+    <Entity Name="Tree"><Item Type="Folder" Location="%localappdata%\\VelspritBenchTree\\" Action="All"/></Entity>
+  </Application></Category>
+  <Category Name="Registry"><Application Name="Bench">
+    <Entity Name="Key"><Item Type="RegKey" Location="HKCU\\$regkey" Action="All"/></Entity>
+  </Application></Category>
+</tessor_def>
+XML
+python3 - "$work" <<'PY'
+import sys, re
+work = sys.argv[1]
+text = open(work + "/defs.xml").read()
+tree = re.sub(r'<Category Name="Registry">.*?</Category>', '', text, flags=re.S)
+reg = re.sub(r'<Category Name="Bench">.*?</Category>', '', text, flags=re.S)
+open(work + "/tree.xml", "w").write(tree)
+open(work + "/reg.xml", "w").write(reg)
+PY
+"$RUN" "$DBPACK" pack "$work/tree.xml" "$work/tree.db" >/dev/null
+"$RUN" "$DBPACK" pack "$work/reg.xml" "$work/reg.db" >/dev/null
+
+find "$tree" >/dev/null  # warm the cache for both sides
+best_find=999999
+for _ in 1 2 3; do s=$(date +%s%N); find "$tree" >/dev/null; t=$(ms $s); [ $t -lt $best_find ] && best_find=$t; done
+walk=$("$RUN" "$BENCH" walk "C:\\users\\$user\\AppData\\Local\\VelspritBenchTree\\" | awk '/^walk/ {print $2}')
+scan_line=$("$RUN" "$BENCH" scan "$work_w\\tree.db" | grep '^scan')
+scan=$(echo "$scan_line" | awk '{print $2}')
+traces=$(echo "$scan_line" | awk '{print $3}')
+
+echo "== generating a registry key with 50,000 values and 50,000 subkeys"
+"$RUN" "$BENCH" regseed "$regkey" 100000 >/dev/null
+reg_line=$("$RUN" "$BENCH" scan "$work_w\\reg.db" | grep '^scan')
+reg=$(echo "$reg_line" | awk '{print $2}')
+reg_traces=$(echo "$reg_line" | awk '{print $3}')
+
+echo "== shredding 512 MB"
+declare -A ours gnu
+for passes in 1 3; do
+  head -c 512M /dev/urandom > "$work/big.bin"; sync
+  ours[$passes]=$("$RUN" "$BENCH" shred "$work_w\\big.bin" $passes | awk '/^shred/ {print $2}')
+  [ ! -e "$work/big.bin" ] || { echo "the engine left the file"; exit 1; }
+  head -c 512M /dev/urandom > "$work/gnu.bin"; sync
+  s=$(date +%s%N); shred -n $passes -u "$work/gnu.bin"; gnu[$passes]=$(ms $s)
+done
+
+echo
+printf '%-58s %8s %8s %7s\n' "measurement" "engine" "other" "ratio"
+printf '%-58s %6sms %6sms %7s\n' "folder walk, $traces entries vs find" "$walk" "$best_find" "$(ratio $walk $best_find)"
+printf '%-58s %6sms %6sms %7s\n' "scan with messages, $traces traces vs find" "$scan" "$best_find" "$(ratio $scan $best_find)"
+printf '%-58s %6sms %8s %7s\n' "registry scan, $reg_traces traces" "$reg" "-" "-"
+printf '%-58s %6sms %6sms %7s\n' "shred 512 MB, 1 pass vs shred -n 1 -u" "${ours[1]}" "${gnu[1]}" "$(ratio ${ours[1]} ${gnu[1]})"
+printf '%-58s %6sms %6sms %7s\n' "shred 512 MB, 3 passes vs shred -n 3 -u" "${ours[3]}" "${gnu[3]}" "$(ratio ${ours[3]} ${gnu[3]})"
+per=$(python3 -c "print('%.0f' % (($scan - $walk) * 1000.0 / max($traces, 1)))")
+echo
+echo "Each found trace is reported to the window by one synchronous message;"
+echo "under Wine that costs about ${per} us per trace, which is most of the scan."
