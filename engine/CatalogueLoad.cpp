@@ -46,7 +46,8 @@ bool CTraceEngine::ReadDatabase(SafeStore::UniqueBuffer& xml, uint32_t& length) 
     UniqueFile probe(common.empty() ? INVALID_HANDLE_VALUE
                                     : CreateFileW(common.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    const std::wstring path = probe ? common : ProgramFolder() + L"privacy.db";
+    const std::wstring path =
+        !m_databasePath.empty() ? m_databasePath : probe ? common : ProgramFolder() + L"privacy.db";
     probe.reset();
     if (!ReadWholeFile(path, container)) return false;
 

@@ -11,12 +11,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "CatalogueArena.h"
 #include "DelimitingTextStateMachine.h"
 #include "EngineLock.h"
 #include "EngineMessages.h"
+#include "ShredderRandom.h"
 #include "TraceNodes.h"
 #include "base/UniqueResource.h"
 #include "securestore/SafeStore.h"
@@ -85,10 +87,33 @@ public:
     std::wstring GetItemStatesPath() const;
     // The first place privacy.db is looked for.
     std::wstring GetCommonDatabasePath() const;
+    // Loads this definitions file instead of looking in the usual places
+    // (command-line tools; empty restores the usual places).
+    void SetDatabasePath(const std::wstring& path) { m_databasePath = path; }
 
     // Removes what earlier runs left in the delete-on-reboot folder; runs
     // first in every load, on the load worker.
     void ShredAfterReboot();
+
+    // ---- scan, clean and shred (TraceScanner.cpp, TraceDescribe.cpp,
+    // TraceEraser.cpp, ShredderJobs.cpp) ----
+    bool StartScan(HWND window);  // 0x501 per node and trace, 0x507, 0x503, 0x508
+    // Stores the pass count (above 10 as 11), then cleans: 0x510, 0x503, 0x511.
+    bool StartClean(HWND window, int32_t passes);
+    // The category's cleaned count, or -1 when the handle is no category.
+    int32_t GetCategoryCleanedCount(const void* category);
+    // Fills the buffer (cut to size - 1 characters) with a text for a node
+    // handle from a scan message; returns 2 for a file path, 1 for text.
+    int DescribeNode(const void* node, wchar_t* buffer, size_t size);
+    void AddShredPath(const std::wstring& path);
+    // Stores the pass count, then shreds the list: 0x512, 0x513, 0x514.
+    bool StartShred(HWND window, int32_t passes);
+    // Checks before shredding user-chosen paths (the window asks first).
+    bool IsInsideWindowsFolder(const std::wstring& path) const;
+    bool IsRestrictedFolder(const std::wstring& path);
+    // Overwrites, renames and deletes a file or removes an empty folder, with
+    // the engine's pass count; what cannot go now goes at the next restart.
+    bool SecureDelete(const std::wstring& path, bool switchOffRedirection);
 
 protected:
     // ---- worker machinery, shared by every job ----
@@ -137,6 +162,18 @@ private:
                              const std::wstring& entity, bool enabled);
     void ApplyItemStateDocument(const pugi::xml_node& root, bool legacy);
 
+    void SendNodeRecord(int32_t level, const wchar_t* name, const wchar_t* help, const wchar_t* imagePath,
+                        bool loadImage, uint8_t selected, uint8_t secondFlag, const wchar_t* fullPath, void* node);
+    void RecordTrace(TraceItem& item, bool whitelistable, int32_t type, const std::wstring& path,
+                     const std::wstring& name);
+    void ScanItem(TraceItem& item, bool whitelistable);
+    void RunScan(FinalMessage& final);
+    void WithdrawEmptyNodes(const std::unordered_set<const void*>& visited);
+    bool RemoveTrace(const TraceItem& item, const FoundTrace& trace);
+    void CleanItemTraces(TraceItem& item, TraceCategory* category, uint32_t total);
+    void RunClean(FinalMessage& final);
+    void RunShred(FinalMessage& final);
+
     // ---- fields ----
     TraceCategory* m_catalogue = nullptr;
     CEngineLock m_lock;
@@ -159,6 +196,9 @@ private:
     std::unique_ptr<DelimitingTextStateMachine> m_variables;
     std::vector<std::wstring> m_restrictedFolders;
     std::vector<std::wstring> m_whitelist;
+    // Random overwrite bytes, file names and registry data.
+    CShredderRandom m_random;
+    std::wstring m_databasePath;
 
     // Storage of the catalogue's nodes and strings.
     CatalogueArena m_arena;
