@@ -360,3 +360,56 @@ TEST_F(EngineJobsTest, DescribeNodeTexts) {
 }
 
 }  // namespace
+
+// The bin under Wine is the desktop's trash; CTest points XDG_DATA_HOME at a
+// folder of the build so the user's own trash is never touched.
+TEST(RecycleBinJobs, ItemsInTheBinAreFoundAndCleaned) {
+    char xdg[MAX_PATH];
+    if (!GetEnvironmentVariableA("XDG_DATA_HOME", xdg, MAX_PATH)) GTEST_SKIP() << "needs XDG_DATA_HOME (set by CTest)";
+    TempDir dir;
+    const std::wstring file = dir / L"binned.txt";
+    const std::wstring folder = dir / L"binned-folder";
+    ASSERT_TRUE(WriteFileBytes(file, "in the bin"));
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(folder + L"\\inner.txt", "inner"));
+    const std::wstring from = file + L'\0' + folder + L'\0';
+    SHFILEOPSTRUCTW operation = {};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = from.c_str();
+    operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
+    ASSERT_EQ(SHFileOperationW(&operation), 0);
+    ASSERT_FALSE(PathExists(file));
+
+    EngineFiles files;
+    CTraceEngine engine(files.company(), files.app());
+    RecorderWindow window;
+    ASSERT_TRUE(files.WriteDatabase(
+        "<tessor_def><Category Name=\"W\"><Application Name=\"Bin\"><Entity Name=\"Deleted files\">"
+        "<Item Type=\"Folder\" Location=\"%recyclebin%\\\" Action=\"All\"/></Entity></Application></Category>"
+        "</tessor_def>"));
+    ASSERT_TRUE(engine.LoadCatalogue(window.hwnd()));
+    ASSERT_TRUE(window.WaitFor(WM_TRACE_LOAD_DONE));
+    ASSERT_TRUE(engine.StartScan(window.hwnd()));
+    ASSERT_TRUE(window.WaitFor(WM_TRACE_SCAN_DONE));
+    while (engine.IsWorkerRunning()) window.Pump(5);
+    std::vector<std::wstring> names;
+    for (const Recorded& r : window.Nodes())
+        if (r.level == 4) names.push_back(r.name);
+    // The bin has no defined order, and the trash may store an item under
+    // its name with a suffix; a folder's contents come before the folder.
+    auto position = [&](const std::wstring& prefix) {
+        return std::find_if(names.begin(), names.end(), [&](const std::wstring& n) { return n.rfind(prefix, 0) == 0; }) -
+               names.begin();
+    };
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_LT(position(L"binned.txt"), 3);
+    EXPECT_LT(position(L"inner.txt"), position(L"binned-folder"));
+    EXPECT_LT(position(L"binned-folder"), 3);
+
+    window.Clear();
+    ASSERT_TRUE(engine.StartClean(window.hwnd(), 1));
+    ASSERT_TRUE(window.WaitFor(WM_TRACE_CLEAN_DONE));
+    while (engine.IsWorkerRunning()) window.Pump(5);
+    EXPECT_EQ(engine.GetTracesCleaned(), 3u);
+    EXPECT_EQ(engine.GetTracesFailed(), 0u);
+}
