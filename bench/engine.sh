@@ -61,7 +61,11 @@ PY
 find "$tree" >/dev/null  # warm the cache for both sides
 best_find=999999
 for _ in 1 2 3; do s=$(date +%s%N); find "$tree" >/dev/null; t=$(ms $s); [ $t -lt $best_find ] && best_find=$t; done
-walk=$("$RUN" "$BENCH" walk "C:\\users\\$user\\AppData\\Local\\VelspritBenchTree\\" | awk '/^walk/ {print $2}')
+walk=999999
+for _ in 1 2 3; do
+  t=$("$RUN" "$BENCH" walk "C:\\users\\$user\\AppData\\Local\\VelspritBenchTree\\" | awk '/^walk/ {print $2}')
+  [ "$t" -lt $walk ] && walk=$t
+done
 scan_line=$("$RUN" "$BENCH" scan "$work_w\\tree.db" | grep '^scan')
 scan=$(echo "$scan_line" | awk '{print $2}')
 traces=$(echo "$scan_line" | awk '{print $3}')

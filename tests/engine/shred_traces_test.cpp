@@ -187,3 +187,46 @@ TEST(IniValue, ReadAndClearLeaveTheKeyLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Replaces the key's access list with one that allows nothing; returns the
+// old one (self-relative) for comparison.
+std::vector<BYTE> LockKey(HKEY root, const std::wstring& path) {
+    UniqueHKey key;
+    if (RegOpenKeyExW(root, path.c_str(), 0, READ_CONTROL | WRITE_DAC, key.put()) != ERROR_SUCCESS) return {};
+    DWORD size = 0;
+    RegGetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, nullptr, &size);
+    std::vector<BYTE> saved(size);
+    RegGetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, saved.data(), &size);
+    ACL empty;
+    InitializeAcl(&empty, sizeof(empty), ACL_REVISION);
+    SECURITY_DESCRIPTOR descriptor;
+    InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorDacl(&descriptor, TRUE, &empty, FALSE);
+    RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, &descriptor);
+    return saved;
+}
+
+TEST_F(RegistryTest, DeniedKeyIsTakenOverForTheWalkAndPutBack) {
+    Create(L"Locked\\Inner");
+    SetValue(L"Locked", L"v", "1");
+    const std::wstring locked = std::wstring(kBase) + L"\\Locked";
+    ASSERT_FALSE(LockKey(HKEY_CURRENT_USER, locked).empty());
+    UniqueHKey probe;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, locked.c_str(), 0, KEY_QUERY_VALUE, probe.put()) != ERROR_ACCESS_DENIED)
+        GTEST_SKIP() << "this platform does not enforce registry access lists";
+
+    Recorder recorder;
+    ASSERT_TRUE(RegistryKeyWalkable(HKEY_CURRENT_USER, locked));
+    WalkRegistryKey(HKEY_CURRENT_USER, locked, recorder);
+    EXPECT_EQ(recorder.found, (std::vector<std::wstring>{L"key " + locked + L"\\Inner", L"value " + locked + L"\\v"}));
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, locked.c_str(), 0, KEY_QUERY_VALUE, probe.put()), ERROR_ACCESS_DENIED)
+        << "the access list is back";
+
+    EXPECT_TRUE(RemoveRegistryValue(HKEY_CURRENT_USER, locked, L"v", random));
+    EXPECT_TRUE(RemoveRegistryKey(HKEY_CURRENT_USER, locked + L"\\Inner"));
+    EXPECT_TRUE(RemoveRegistryKey(HKEY_CURRENT_USER, locked));
+}
+
+}  // namespace
