@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# vstrace's command line: exit codes and messages for the cases a script
+# would branch on, and shredding a folder with everything in it.
+set -uo pipefail
+VSTRACE=$1
+REPO=$(cd "$(dirname "$0")/../.." && pwd)
+source "$REPO/scripts/common.sh"
+fail() { echo "FAIL: $*"; exit 1; }
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+
+expect() {  # exit code, text the output must contain, arguments...
+  local code=$1 text=$2; shift 2
+  "$REPO/scripts/wine-run" "$VSTRACE" "$@" >"$out" 2>&1
+  local rc=$?
+  [ $rc = "$code" ] || { cat "$out"; fail "vstrace $* exited with $rc, expected $code"; }
+  grep -qF -- "$text" "$out" || { cat "$out"; fail "vstrace $* did not say: $text"; }
+  echo "ok: vstrace $* -> $rc"
+}
+
+expect 0 "usage: vstrace" --help
+expect 2 "no command given"
+expect 2 "unknown command frobnicate" frobnicate
+expect 2 "unknown option --fast" scan --fast
+expect 2 "--passes needs a number from 0 to 11" clean --passes 12
+expect 2 "shred needs at least one path" shred
+expect 3 "cannot open the definitions file" --db 'C:\no\such.db' scan
+expect 2 "is a system place; add --force" shred 'C:\windows\win.ini'
+
+user=$(whoami)
+dir=$WINEPREFIX/drive_c/users/$user/Temp/vs-cli-$$
+mkdir -p "$dir/sub/deeper"
+echo a > "$dir/a.txt"; echo b > "$dir/sub/b.txt"; echo c > "$dir/sub/deeper/c.txt"
+expect 0 "6 of 6 paths shredded" --company VsCliTest --app "Run$$" shred --passes 3 "C:\\users\\$user\\Temp\\vs-cli-$$"
+[ ! -e "$dir" ] || fail "the folder is still there"
+rm -rf "$WINEPREFIX/drive_c/users/$user/AppData/Roaming/VsCliTest"
+echo "PASS"
