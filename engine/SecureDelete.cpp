@@ -41,9 +41,12 @@ bool WritePass(HANDLE file, std::uint64_t size, const std::vector<std::uint8_t>&
 }
 
 // The chunk written per call: the cluster pattern repeated to the largest
-// whole number of clusters that fits the write size (at least one).
-std::vector<std::uint8_t> RepeatPattern(const std::vector<std::uint8_t>& cluster) {
-    const size_t copies = std::max<size_t>(1, kMaxWriteBytes / cluster.size());
+// whole number of clusters that fits the write size (at least one), and no
+// more than the file needs, so small files cost small buffers.
+std::vector<std::uint8_t> RepeatPattern(const std::vector<std::uint8_t>& cluster, std::uint64_t fileSize) {
+    const std::uint64_t clustersInFile = (fileSize + cluster.size() - 1) / cluster.size();
+    const size_t copies = static_cast<size_t>(
+        std::max<std::uint64_t>(1, std::min<std::uint64_t>(kMaxWriteBytes / cluster.size(), clustersInFile)));
     std::vector<std::uint8_t> chunk(cluster.size() * copies);
     for (size_t i = 0; i < copies; ++i) std::copy(cluster.begin(), cluster.end(), chunk.begin() + i * cluster.size());
     return chunk;
@@ -166,7 +169,7 @@ bool OverwriteOpenFile(HANDLE file, std::uint64_t size, DWORD clusterSize, const
         if (plan[i] == PassFill::Random) {
             for (auto& byte : cluster) byte = context.random->NextByte();
         }
-        const bool written = WritePass(file, size, RepeatPattern(cluster), context);
+        const bool written = WritePass(file, size, RepeatPattern(cluster, size), context);
         if (plan[i] == PassFill::Random) finalPassWritten = written;
     }
     return finalPassWritten;
