@@ -88,6 +88,20 @@ public:
         }
     }
 
+    // The info file that records a stored item, or "" when `stored` is not
+    // an item directly in the trash.
+    std::wstring InfoFileOf(const std::wstring& stored) const {
+        const std::wstring files = m_trash + L"files\\";
+        if (m_trash.empty() || stored.size() <= files.size() ||
+            CompareStringOrdinal(stored.c_str(), static_cast<int>(files.size()), files.c_str(),
+                                 static_cast<int>(files.size()), TRUE) != CSTR_EQUAL)
+            return {};
+        std::wstring name = stored.substr(files.size());
+        while (!name.empty() && name.back() == L'\\') name.pop_back();
+        if (name.empty() || name.find(L'\\') != std::wstring::npos) return {};
+        return m_trash + L"info\\" + name + L".trashinfo";
+    }
+
     // The stored file of the item that came from `original`, or "" when
     // there is none (or it was already given out for an earlier item).
     std::wstring Locate(const std::wstring& original) {
@@ -218,6 +232,12 @@ void ScanRecycleBin(IRecycleBinVisitor& visitor) {
     if (FAILED(desktop->BindToObject(binLocation.pidl, nullptr, IID_IShellFolder, bin.PutVoid()))) return;
     CWineTrash trash;
     EnumerateShellFolder(bin.Get(), visitor, &trash);
+}
+
+void ForgetRecycleBinItem(const std::wstring& removedPath) {
+    const std::wstring info = CWineTrash().InfoFileOf(removedPath);
+    if (!info.empty() && GetFileAttributesW(removedPath.c_str()) == INVALID_FILE_ATTRIBUTES)
+        DeleteFileW(info.c_str());
 }
 
 void EmptyRecycleBinWhenNoItems() {

@@ -21,6 +21,12 @@ public:
 // have a bare name resolved against the current folder.
 void ScanRecycleBin(IRecycleBinVisitor& visitor);
 
+// After an item of the bin was removed from the file system: where the bin
+// keeps a separate record of the item (Wine's trash has an info file per
+// item), remove that record too, so the bin does not go on listing an item
+// that is gone. Does nothing for anything else.
+void ForgetRecycleBinItem(const std::wstring& removedPath);
+
 // True for "X:\..." and "\\server\share..." paths.
 bool IsAbsoluteFileSystemPath(const std::wstring& path);
 

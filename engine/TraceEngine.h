@@ -170,6 +170,7 @@ private:
     void RunScan(FinalMessage& final);
     void WithdrawEmptyNodes(const std::unordered_set<const void*>& visited);
     bool RemoveTrace(const TraceItem& item, const FoundTrace& trace);
+    bool RemoveFileSystemTrace(const FoundTrace& trace);
     void CleanItemTraces(TraceItem& item, TraceCategory* category, uint32_t total);
     void RunClean(FinalMessage& final);
     void RunShred(FinalMessage& final);

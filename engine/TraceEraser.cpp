@@ -2,6 +2,7 @@
 // order, and reports each one. Only found traces are touched, and only in
 // nodes that are enabled and still marked as having results.
 #include "TraceEngine.h"
+#include "engine/RecycleBin.h"
 #include "engine/SecureDelete.h"
 #include "engine/TraceRemoval.h"
 
@@ -26,17 +27,27 @@ int32_t CTraceEngine::GetCategoryCleanedCount(const void* category) {
     return -1;
 }
 
+bool CTraceEngine::RemoveFileSystemTrace(const FoundTrace& trace) {
+    const std::wstring path = trace.path + trace.name;
+    return trace.type == kItemFile ? SecureDelete(path, false) : RemoveFolderOrLink(path);
+}
+
 bool CTraceEngine::RemoveTrace(const TraceItem& item, const FoundTrace& trace) {
     if (m_scanOnly) return true;
+    if (item.type == kItemFolder && !wcscmp(item.target, L"%recyclebin%\\") &&
+        (trace.type == kItemFile || trace.type == kItemFolder)) {
+        const bool removed = RemoveFileSystemTrace(trace);
+        if (removed) ForgetRecycleBinItem(trace.path + trace.name);
+        return removed;
+    }
     switch (trace.type) {
     case kItemRegValue:
         return RemoveRegistryValue(item.root, trace.path, trace.name, m_random);
     case kItemRegKey:
         return RemoveRegistryKey(item.root, trace.path + L"\\" + trace.name);
     case kItemFile:
-        return SecureDelete(trace.path + trace.name, false);
     case kItemFolder:
-        return RemoveFolderOrLink(trace.path + trace.name);
+        return RemoveFileSystemTrace(trace);
     case kItemIniValue:
         return ClearIniValue(item.target, item.valueName);
     default:

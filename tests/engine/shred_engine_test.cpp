@@ -3,6 +3,7 @@
 // found traces, and the shredder and the shred-after-reboot step report as
 // the windows expect.
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <map>
@@ -361,6 +362,27 @@ TEST_F(EngineJobsTest, DescribeNodeTexts) {
 
 }  // namespace
 
+// How many of the trash's info files (one per item in the bin) name a
+// location below `folder`. XDG_DATA_HOME is a Unix path; Wine's drive Z: is
+// the Unix root.
+size_t TrashRecordsFor(const std::wstring& folder) {
+    char xdg[MAX_PATH] = "";
+    GetEnvironmentVariableA("XDG_DATA_HOME", xdg, MAX_PATH);
+    std::wstring info = L"Z:" + std::wstring(xdg, xdg + strlen(xdg)) + L"/Trash/info/";
+    std::replace(info.begin(), info.end(), L'/', L'\\');
+    const std::string wanted = Utf8(folder.substr(folder.rfind(L'\\') + 1));
+    size_t count = 0;
+    WIN32_FIND_DATAW data;
+    UniqueFind find(FindFirstFileW((info + L"*.trashinfo").c_str(), &data));
+    if (find) {
+        do {
+            std::string text;
+            if (ReadFileBytes(info + data.cFileName, text) && text.find(wanted) != std::string::npos) ++count;
+        } while (FindNextFileW(find.get(), &data));
+    }
+    return count;
+}
+
 // The bin under Wine is the desktop's trash; CTest points XDG_DATA_HOME at a
 // folder of the build so the user's own trash is never touched.
 TEST(RecycleBinJobs, ItemsInTheBinAreFoundAndCleaned) {
@@ -379,6 +401,7 @@ TEST(RecycleBinJobs, ItemsInTheBinAreFoundAndCleaned) {
     operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
     ASSERT_EQ(SHFileOperationW(&operation), 0);
     ASSERT_FALSE(PathExists(file));
+    ASSERT_EQ(TrashRecordsFor(dir.path()), 2u);
 
     EngineFiles files;
     CTraceEngine engine(files.company(), files.app());
@@ -412,4 +435,12 @@ TEST(RecycleBinJobs, ItemsInTheBinAreFoundAndCleaned) {
     while (engine.IsWorkerRunning()) window.Pump(5);
     EXPECT_EQ(engine.GetTracesCleaned(), 3u);
     EXPECT_EQ(engine.GetTracesFailed(), 0u);
+
+    // The bin forgets the items too: a new scan finds nothing of them.
+    window.Clear();
+    ASSERT_TRUE(engine.StartScan(window.hwnd()));
+    ASSERT_TRUE(window.WaitFor(WM_TRACE_SCAN_DONE));
+    while (engine.IsWorkerRunning()) window.Pump(5);
+    EXPECT_EQ(engine.GetTracesFound(), 0u);
+    EXPECT_EQ(TrashRecordsFor(dir.path()), 0u) << "the trash still records the removed items";
 }
