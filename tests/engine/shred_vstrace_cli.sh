@@ -2,7 +2,7 @@
 # vstrace's command line: exit codes and messages for the cases a script
 # would branch on, and shredding a folder with everything in it.
 set -uo pipefail
-VSTRACE=$1
+VSTRACE=$1 DBPACK=$2
 REPO=$(cd "$(dirname "$0")/../.." && pwd)
 source "$REPO/scripts/common.sh"
 fail() { echo "FAIL: $*"; exit 1; }
@@ -33,5 +33,17 @@ mkdir -p "$dir/sub/deeper"
 echo a > "$dir/a.txt"; echo b > "$dir/sub/b.txt"; echo c > "$dir/sub/deeper/c.txt"
 expect 0 "6 of 6 paths shredded" --company VsCliTest --app "Run$$" shred --passes 3 "C:\\users\\$user\\Temp\\vs-cli-$$"
 [ ! -e "$dir" ] || fail "the folder is still there"
+
+# A restricted item (here the whole profile) finds nothing.
+cat > "$dir.xml" <<'XML'
+<tessor_def><Category Name="C"><Application Name="A"><Entity Name="Whole profile">
+<Item Type="Folder" Location="%userprofile%\" Action="All"/></Entity></Application></Category></tessor_def>
+XML
+"$REPO/scripts/wine-run" "$DBPACK" pack "$dir.xml" "$dir.db" >/dev/null || fail "dbpack"
+"$REPO/scripts/wine-run" "$VSTRACE" --company VsCliTest --app "Run$$" \
+  --db "C:\\users\\$user\\Temp\\vs-cli-$$.db" scan >"$out" 2>&1 || fail "scan of a restricted item"
+grep -q "^0 traces found" "$out" || { cat "$out"; fail "the restricted item found something"; }
+echo "ok: the restricted item found nothing"
+rm -f "$dir.xml" "$dir.db"
 rm -rf "$WINEPREFIX/drive_c/users/$user/AppData/Roaming/VsCliTest"
 echo "PASS"
