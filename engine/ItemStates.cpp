@@ -46,8 +46,10 @@ void BuildDocument(const TraceCategory* catalogue, const std::vector<std::wstrin
             }
         }
     }
-    for (const std::wstring& entry : whitelist)
-        root.append_child(L"whitelist_item").append_child(pugi::node_pcdata).set_value(entry.c_str());
+    for (const std::wstring& entry : whitelist) {
+        pugi::xml_node item = root.append_child(L"whitelist_item");
+        if (!entry.empty()) item.append_child(pugi::node_pcdata).set_value(entry.c_str());
+    }
 }
 
 // Packs the document into a file beside `path` and then moves it over the

@@ -150,13 +150,22 @@ bool PackTo(const std::wstring& path, const std::string& xml) {
 
 bool EngineFiles::WriteDatabase(const std::string& xml) const { return PackTo(DatabasePath(), xml); }
 
-bool EngineFiles::WriteDatabaseBytes(const std::string& bytes) const {
+namespace {
+
+// Writes the bytes, creating the file's folders.
+bool WriteRaw(const std::wstring& path, const std::string& bytes) {
     using namespace SafeStore::IOInterface;
     CSSFileOut out;
-    if (out.Create(DatabasePath().c_str()) != SafeStore::SS_OK) return false;
+    if (out.Create(path.c_str()) != SafeStore::SS_OK) return false;
     uint32_t done = 0;
     return bytes.empty() || out.Write(bytes.data(), static_cast<uint32_t>(bytes.size()), &done) == SafeStore::SS_OK;
 }
+
+}  // namespace
+
+bool EngineFiles::WriteDatabaseBytes(const std::string& bytes) const { return WriteRaw(DatabasePath(), bytes); }
+
+bool EngineFiles::WriteItemStatesBytes(const std::string& bytes) const { return WriteRaw(ItemStatesPath(), bytes); }
 
 bool EngineFiles::WriteItemStates(const std::string& xml) const { return PackTo(ItemStatesPath(), xml); }
 

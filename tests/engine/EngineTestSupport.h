@@ -81,6 +81,8 @@ public:
     // The item-state document currently in CleanPreferences.db ("" if none).
     std::string ReadItemStates() const;
     bool WriteItemStates(const std::string& xml) const;
+    // Writes raw bytes as CleanPreferences.db.
+    bool WriteItemStatesBytes(const std::string& bytes) const;
 
 private:
     std::wstring m_company;
