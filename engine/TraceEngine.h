@@ -79,6 +79,8 @@ public:
 
     // Read access for the window's thread while no worker runs, and for tests.
     const TraceCategory* GetCatalogue() const { return m_catalogue; }
+    // Memory held by the catalogue's nodes and strings.
+    size_t GetCatalogueBytes() const { return m_arena.BytesReserved(); }
     std::vector<std::wstring> GetWhitelist();
     std::vector<std::wstring> GetRestrictedFolders();
     const std::wstring& GetWindowsFolder() const { return m_windowsFolder; }

@@ -299,6 +299,41 @@ TEST_F(CatalogueTest, ProgramFolderCopyServesWhenTheCommonOneIsMissing) {
     EXPECT_GT(catalogue().Categories(), 1u);
 }
 
+TEST_F(CatalogueTest, ACommonCopyThatCannotBeOpenedIsPassedOver) {
+    ASSERT_TRUE(m_files.WriteDatabase(Definitions(R"(<Category Name="Common"><Application Name="A"><Entity Name="E"><Item Type="RegKey" Location="HKCU\a\b" Action="All"/></Entity></Application></Category>)")));
+    {
+        UniqueFile locked(CreateFileW(m_files.DatabasePath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(locked);
+        ASSERT_EQ(Reload(), 1);
+        EXPECT_EQ(catalogue().Category(L"Common"), nullptr);
+    }
+    ASSERT_EQ(Reload(), 1);
+    EXPECT_NE(catalogue().Category(L"Common"), nullptr);
+}
+
+size_t TemporaryImageFiles() {
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    WIN32_FIND_DATAW data;
+    UniqueFind find(FindFirstFileW((std::wstring(folder) + L"te*.tmp").c_str(), &data));
+    size_t count = 0;
+    if (find) do ++count; while (FindNextFileW(find.get(), &data));
+    return count;
+}
+
+TEST_F(CatalogueTest, DroppedNodesLeaveNoImageFiles) {
+    const size_t before = TemporaryImageFiles();
+    ASSERT_EQ(Load(Definitions(R"(
+        <Category Name="Dropped" Image=")" + std::string(kPng) + R"("><Application Name="A" Image=")" + kPng + R"("/></Category>
+        <Category Name="Kept"><Application Name="Gone" Image=")" + kPng + R"("><Entity Name="E"/></Application>
+          <Application Name="A" Image=")" + kPng + R"("><Entity Name="E"><Item Type="RegKey" Location="HKCU\a\b" Action="All"/></Entity></Application>
+        </Category>)")),
+              1);
+    EXPECT_EQ(TemporaryImageFiles(), before + 1);
+    m_engine->ResetItemStates();
+    EXPECT_EQ(TemporaryImageFiles(), before);
+}
+
 TEST_F(CatalogueTest, ReloadReplacesTheCatalogueAndKeepsVersionOnFailure) {
     ASSERT_EQ(Load(Definitions(R"(<Category Name="One"><Application Name="A"><Entity Name="E"><Item Type="RegKey" Location="HKCU\a\b" Action="All"/></Entity></Application></Category>)")),
               1);
