@@ -27,6 +27,18 @@ struct LzmaStream {
     LzmaStream& operator=(const LzmaStream&) = delete;
 };
 
+// Gives the coder the next chunk of the input once it has used the last one.
+SSResult Refill(ISSInput& input, LzmaStream& stream, std::vector<uint8_t>& buffer, uint64_t& unread) {
+    if (stream.strm.avail_in != 0 || unread == 0) return SS_OK;
+    const uint32_t take = unread < kChunk ? static_cast<uint32_t>(unread) : kChunk;
+    const SSResult result = ReadExactly(input, buffer.data(), take);
+    if (result != SS_OK) return result;
+    stream.strm.next_in = buffer.data();
+    stream.strm.avail_in = take;
+    unread -= take;
+    return SS_OK;
+}
+
 SSResult CoderResult(lzma_ret ret) { return ret == LZMA_MEM_ERROR ? SS_E_MEMORY : SS_E_IO; }
 
 struct AloneHeader {
@@ -106,23 +118,12 @@ SSResult CompressStream(ISSInput* input, ISSOutput* output, int level) {
 
         std::vector<uint8_t> in(kChunk), out(kChunk);
         uint64_t unread = size;
-        lzma_action action = LZMA_RUN;
         stream.strm.next_out = out.data();
         stream.strm.avail_out = out.size();
         for (;;) {
-            if (stream.strm.avail_in == 0 && action == LZMA_RUN) {
-                if (unread == 0) {
-                    action = LZMA_FINISH;
-                } else {
-                    const uint32_t take = unread < kChunk ? static_cast<uint32_t>(unread) : kChunk;
-                    result = ReadExactly(*input, in.data(), take);
-                    if (result != SS_OK) return result;
-                    stream.strm.next_in = in.data();
-                    stream.strm.avail_in = take;
-                    unread -= take;
-                }
-            }
-            ret = lzma_code(&stream.strm, action);
+            result = Refill(*input, stream, in, unread);
+            if (result != SS_OK) return result;
+            ret = lzma_code(&stream.strm, unread == 0 ? LZMA_FINISH : LZMA_RUN);
             if (stream.strm.avail_out == 0 || ret == LZMA_STREAM_END) {
                 result = WriteAll(*output, out.data(), static_cast<uint32_t>(out.size() - stream.strm.avail_out));
                 if (result != SS_OK) return result;
@@ -156,14 +157,8 @@ SSResult DecompressStream(ISSInput* input, ISSOutput* output) {
         uint64_t unread = inputSize - kHeaderSize;
         uint64_t produced = 0;
         for (;;) {
-            if (stream.strm.avail_in == 0 && unread > 0) {
-                const uint32_t take = unread < kChunk ? static_cast<uint32_t>(unread) : kChunk;
-                result = ReadExactly(*input, in.data(), take);
-                if (result != SS_OK) return result;
-                stream.strm.next_in = in.data();
-                stream.strm.avail_in = take;
-                unread -= take;
-            }
+            result = Refill(*input, stream, in, unread);
+            if (result != SS_OK) return result;
             stream.strm.next_out = out.data();
             stream.strm.avail_out = out.size();
             ret = lzma_code(&stream.strm, unread == 0 ? LZMA_FINISH : LZMA_RUN);
