@@ -6,7 +6,7 @@
 #include <cwchar>
 
 #include "CatalogueReader.h"
-#include "GdiplusSession.h"
+#include "base/GdiplusSession.h"
 #include "ShellFolders.h"
 
 namespace {
