@@ -33,6 +33,11 @@ bool DelimitingTextStateMachine::AddVariable(const std::wstring& name, const std
     if (name.empty() || name[0] != m_delimiter || name.size() > kMaxLength) return false;
     for (wchar_t c : name)
         if (static_cast<unsigned>(c) >= 128) return false;
+    // A delimiter inside the name would end every match there, so the name
+    // could never be matched whole; and its node would carry the value with
+    // the full name's length, which a shorter match would then cut out of
+    // the text before it.
+    if (name.find(m_delimiter, 1) < name.size() - 1) return false;
 
     const size_t valueLength = value.size() < kMaxLength ? value.size() : kMaxLength;
     bool created = false;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <iterator>
+#include <random>
+
 #include "EngineTestSupport.h"
 #include "engine/LegacyItemStates.h"
 #include "engine/TraceEngine.h"
@@ -271,6 +274,41 @@ TEST(LegacyItemStates, ArchivesThatAreNotTheOldForm) {
     EXPECT_FALSE(ExtractLegacyItemStates(Masked(damaged), xml));
     EXPECT_FALSE(ExtractLegacyItemStates(Masked(damaged.substr(0, 30)), xml));
     EXPECT_FALSE(ExtractLegacyItemStates("", xml));
+}
+
+TEST(LegacyItemStates, DamagedArchivesGiveTheEntryOrNothing) {
+    // Damaged structure, sizes, offsets and data: the result is the intact
+    // entry or a refusal.
+    const std::string document = "<scan_item_states><scan_item category=\"Web\" enabled=\"false\"/>"
+                                 "</scan_item_states>";
+    const std::string archive = MakeZip({{"other", "x"}, {"Clean", document}});
+    std::mt19937 random(4242);
+    auto pick = [&random](size_t limit) { return std::uniform_int_distribution<size_t>(0, limit - 1)(random); };
+    const uint32_t kValues[] = {0, 1, 0x7FFFFFFF, 0xFFFFFFFF, 0x04000000, 0x3FFFFFFF};
+    for (int round = 0; round < 20000; ++round) {
+        std::string bytes = archive;
+        for (size_t edits = 1 + pick(3); edits > 0; --edits) {
+            const size_t at = pick(bytes.size());
+            switch (pick(4)) {
+            case 0: bytes[at] = static_cast<char>(pick(256)); break;
+            case 1: {
+                // A size, offset or count field set to an extreme value.
+                const uint32_t value = kValues[pick(std::size(kValues))];
+                for (size_t i = 0; i < 4 && at + i < bytes.size(); ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+                break;
+            }
+            case 2: bytes.erase(at, 1 + pick(16)); break;
+            default: bytes.insert(at, bytes.substr(pick(bytes.size()), 1 + pick(40))); break;
+            }
+        }
+        std::string xml;
+        if (ExtractLegacyItemStates(Masked(bytes), xml)) {
+            EXPECT_TRUE(xml == document || xml == "x") << "round " << round;
+        } else {
+            EXPECT_TRUE(xml.empty()) << "round " << round;
+        }
+        if (HasFailure()) FAIL() << "round " << round;
+    }
 }
 
 TEST(LegacyItemStates, ApplicationPrefix) {

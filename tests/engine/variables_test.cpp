@@ -259,4 +259,16 @@ TEST_F(DatabaseVariables, DefinitionOrderRules) {
               L"C:\\AD|50%%");
 }
 
+TEST_F(DatabaseVariables, NamesWithADelimiterInsideDefineNothing) {
+    // Such a name can never be matched whole (its inner delimiter ends the
+    // match); defining it must not make the text before it, or a shorter
+    // name along its path, expand into its value.
+    for (const wchar_t* name : {L"a%b", L"%a%b%", L"%a%%", L"%a%b"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
+        const std::wstring variable = L"<LocationVariable Name='" + std::wstring(name) + L"' Type='SYS' Location='v'/>";
+        EXPECT_EQ(Run(variable, L"%a%"), L"%a%");
+        EXPECT_EQ(Run(variable, L"xyz%a%|%a%b%|%a%%"), L"xyz%a%|%a%b%|%a%%");
+    }
+}
+
 }  // namespace
