@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "base/UniqueResource.h"
+#include "engine/ExactPath.h"
 #include "engine/ShredderChecks.h"
 #include "engine/ShredderRandom.h"
 
@@ -51,7 +52,7 @@ unsigned long CDeleteOnReboot::PendingRenameBytes() {
 
 bool CDeleteOnReboot::Schedule(const std::wstring& path, int passes, CShredderRandom& random) {
     if (PendingRenameBytes() >= kPendingRenameLimit) return false;
-    if (passes <= 0) return MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+    if (passes <= 0) return MoveFileExW(ExactPath(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
 
     if (m_folder.empty()) return false;
     if (!m_folderCreated) {
@@ -63,5 +64,5 @@ bool CDeleteOnReboot::Schedule(const std::wstring& path, int passes, CShredderRa
     if (KeepOutOfRebootFolder(path, m_folder)) return false;
     const std::wstring target = RebootTargetPath(path, m_folder, random.AlnumText(5));
     if (target.empty()) return false;
-    return MoveFileExW(path.c_str(), target.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+    return MoveFileExW(ExactPath(path).c_str(), ExactPath(target).c_str(), MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
 }

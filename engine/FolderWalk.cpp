@@ -40,11 +40,14 @@ void FindFilePattern(const std::wstring& pattern, IFolderWalkSink& sink) {
     const size_t lastSlash = pattern.rfind(L'\\');
     if (lastSlash == std::wstring::npos) return;
     const std::wstring folder = pattern.substr(0, lastSlash + 1);
+    const std::wstring namePattern = pattern.substr(lastSlash + 1);
     WIN32_FIND_DATAW data;
     UniqueFind find = FindFirst(pattern, data);
     if (!find) return;
     do {
         if (sink.Cancelled()) return;
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) sink.FoundFile(folder, data.cFileName);
+        // The enumeration also matches short names; only the long name counts.
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && MatchPlatformWildcard(namePattern, data.cFileName))
+            sink.FoundFile(folder, data.cFileName);
     } while (FindNextFileW(find.get(), &data));
 }

@@ -4,6 +4,7 @@
 
 #include "base/UniqueResource.h"
 #include "engine/DeleteOnReboot.h"
+#include "engine/ExactPath.h"
 #include "engine/ShredderRandom.h"
 #include "engine/Wow64Redirection.h"
 
@@ -57,7 +58,7 @@ std::vector<std::uint8_t> RepeatPattern(const std::vector<std::uint8_t>& cluster
 // folder links even when asked not to; removing through such a handle would
 // remove or empty the target, so the link then stays and the removal fails.
 bool RemoveLinkItself(const std::wstring& path, DWORD* error) {
-    UniqueFile link(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+    UniqueFile link(CreateFileW(ExactPath(path).c_str(), DELETE | FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     DWORD code = ERROR_SUCCESS;
@@ -82,12 +83,17 @@ bool ScheduleForRestart(const std::wstring& path, SecureDeleteContext& context) 
 }
 
 bool OverwriteFile(const std::wstring& path, DWORD attributes, SecureDeleteContext& context) {
-    UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+    UniqueFile file(CreateFileW(ExactPath(path).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_WRITE_THROUGH | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file) return false;
     constexpr DWORD kDataElsewhere =
         FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_ENCRYPTED | FILE_ATTRIBUTE_SPARSE_FILE;
     if (attributes & kDataElsewhere) return true;
+    // A file with other names (hard links) keeps its data under them: only
+    // this name is removed, the contents stay for the other names.
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!GetFileInformationByHandle(file.get(), &info)) return false;
+    if (info.nNumberOfLinks > 1) return true;
     LARGE_INTEGER size = {};
     if (!GetFileSizeEx(file.get(), &size)) return false;
     const DWORD cluster = ClusterSizeOf(path);
@@ -108,11 +114,11 @@ bool RenameAndDelete(const std::wstring& path, SecureDeleteContext& context, std
         // names; a few tries, then the file goes under its own name.
         for (int attempt = 0; attempt < 3 && current == path; ++attempt) {
             const std::wstring renamed = folder + RandomSameLengthName(name, *context.random);
-            if (MoveFileW(path.c_str(), renamed.c_str())) current = renamed;
+            if (MoveFileW(ExactPath(path).c_str(), ExactPath(renamed).c_str())) current = renamed;
         }
     }
-    if (DeleteFileW(current.c_str())) return true;
-    if (current != path && MoveFileW(current.c_str(), path.c_str())) current = path;
+    if (DeleteFileW(ExactPath(current).c_str())) return true;
+    if (current != path && MoveFileW(ExactPath(current).c_str(), ExactPath(path).c_str())) current = path;
     return false;
 }
 
@@ -176,7 +182,7 @@ bool OverwriteOpenFile(HANDLE file, std::uint64_t size, DWORD clusterSize, const
 }
 
 bool RemoveFolderOrLink(const std::wstring& folder, DWORD* error) {
-    const std::wstring path = WithoutTrailingBackslash(folder);
+    const std::wstring path = ExactPath(WithoutTrailingBackslash(folder));
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return RemoveLinkItself(path, error);
@@ -189,9 +195,12 @@ bool RemoveFolderOrLink(const std::wstring& folder, DWORD* error) {
 
 bool SecureDelete(const std::wstring& given, bool switchOffRedirection, SecureDeleteContext& context) {
     CWow64RedirectionGuard redirection(switchOffRedirection);
+    // `path` is what the user sees and what gets scheduled; `exact` is what
+    // the calls use, so a name such as "notes." is not taken for "notes".
     const std::wstring path = WithoutTrailingBackslash(given);
+    const std::wstring exact = ExactPath(path);
 
-    DWORD attributes = GetFileAttributesW(path.c_str());
+    DWORD attributes = GetFileAttributesW(exact.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         if (IsNotFound(GetLastError())) return true;
         return ScheduleForRestart(path, context);
@@ -200,15 +209,15 @@ bool SecureDelete(const std::wstring& given, bool switchOffRedirection, SecureDe
     // scheduled, because on some platforms each of those reaches the target.
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return RemoveLinkItself(path, nullptr);
 
-    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    attributes = GetFileAttributesW(path.c_str());
+    SetFileAttributesW(exact.c_str(), FILE_ATTRIBUTE_NORMAL);
+    attributes = GetFileAttributesW(exact.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         if (IsNotFound(GetLastError())) return true;
         return ScheduleForRestart(path, context);
     }
 
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        if (RemoveDirectoryW(path.c_str())) return true;
+        if (RemoveDirectoryW(exact.c_str())) return true;
         return ScheduleForRestart(path, context);
     }
 

@@ -46,7 +46,8 @@ bool OverwriteOpenFile(HANDLE file, std::uint64_t size, DWORD clusterSize, const
                        SecureDeleteContext& context);
 
 // Overwrites the file (unless compressed, encrypted or sparse: their data
-// does not lie where a write would land), renames it to a random name of the
+// does not lie where a write would land; or hard-linked: its data stays in
+// use under its other names), renames it to a random name of the
 // same length and deletes it. A missing path counts as deleted. An empty
 // folder is removed; a folder link (junction, symbolic link, mount point) is
 // removed as a link, never followed. What cannot go now is scheduled for the

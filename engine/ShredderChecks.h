@@ -15,5 +15,9 @@ bool IsInsideWindowsFolder(const std::wstring& path, const std::wstring& windows
 // drive root such as "D:" or "D:\" matches the drive entry "d:".
 bool IsRestrictedFolder(const std::wstring& path, const std::vector<std::wstring>& restrictedFolders);
 
+// Both also test the path as the file system resolves it (absolute, "." and
+// ".." applied, trailing dots and spaces trimmed, short names made long), so
+// another spelling of a system place is asked about as well.
+
 // Lower-case copy using the platform's case mapping.
 std::wstring ToLowerPath(std::wstring text);

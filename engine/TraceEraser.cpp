@@ -2,6 +2,7 @@
 // order, and reports each one. Only found traces are touched, and only in
 // nodes that are enabled and still marked as having results.
 #include "TraceEngine.h"
+#include "engine/ExactPath.h"
 #include "engine/RecycleBin.h"
 #include "engine/SecureDelete.h"
 #include "engine/TraceRemoval.h"
@@ -29,7 +30,15 @@ int32_t CTraceEngine::GetCategoryCleanedCount(const void* category) {
 
 bool CTraceEngine::RemoveFileSystemTrace(const FoundTrace& trace) {
     const std::wstring path = trace.path + trace.name;
-    return trace.type == kItemFile ? SecureDelete(path, false) : RemoveFolderOrLink(path);
+    if (trace.type != kItemFile) return RemoveFolderOrLink(path);
+    // A file found by the scan may have been replaced by a folder since: that
+    // folder is not what the user saw, and secure deletion would schedule it,
+    // with everything in it, for shredding at the next start.
+    const DWORD attributes = GetFileAttributesW(ExactPath(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    return SecureDelete(path, false);
 }
 
 bool CTraceEngine::RemoveTrace(const TraceItem& item, const FoundTrace& trace) {

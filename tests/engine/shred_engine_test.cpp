@@ -280,6 +280,24 @@ TEST_F(EngineJobsTest, ScanOnlyCleanReportsEverythingAndChangesNothing) {
     EXPECT_EQ(engine.GetTracesFailed(), 0u);
 }
 
+// Between scan and clean a found file may be replaced by a folder of the
+// same name. The clean removes what the scan found, a file, and nothing
+// else: the folder and what it holds stay, and nothing is scheduled.
+TEST_F(EngineJobsTest, FileThatBecameAFolderAfterTheScanIsLeftAlone) {
+    shredtest::PendingRenames pending;
+    Load();
+    Scan();
+    ASSERT_TRUE(DeleteFileW((root + L"Cache\\a.tmp").c_str()));
+    ASSERT_TRUE(CreateDirectoryW((root + L"Cache\\a.tmp").c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(root + L"Cache\\a.tmp\\new.doc", "new"));
+    Clean();
+    std::string back;
+    EXPECT_TRUE(ReadFileBytes(root + L"Cache\\a.tmp\\new.doc", back));
+    EXPECT_EQ(back, "new");
+    EXPECT_TRUE(pending.List().empty());
+    EXPECT_FALSE(PathExists(root + L"Cache\\sub\\b.tmp")) << "the rest is cleaned";
+}
+
 TEST_F(EngineJobsTest, LockedFileWaitsForTheRestartAndTheNextLoadShredsIt) {
     shredtest::PendingRenames pending;
     Load();

@@ -6,6 +6,7 @@
 #include "engine/SecureDelete.h"
 #include "engine/ShredderChecks.h"
 #include "engine/ShredderRandom.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ TEST(ShredRules, RestrictedFolder) {
     } cases[] = {
         {L"C:\\Users\\Me\\Documents", true},
         {L"C:\\Users\\Me\\Documents\\", true},
-        {L"C:\\Users\\Me\\Documents\\\\", false},  // only one trailing backslash is dropped
+        {L"C:\\Users\\Me\\Documents\\\\", true},  // resolves to the folder itself
         {L"C:\\Users\\Me\\Documents\\a.txt", false},
         {L"D:\\", true},
         {L"d:", true},
@@ -96,6 +97,35 @@ TEST(ShredRules, RestrictedFolder) {
         {L"C:\\WINDOWS", true},
     };
     for (const auto& c : cases) EXPECT_EQ(IsRestrictedFolder(c.path, restricted), c.restricted) << c.path;
+}
+
+// Other spellings of a system place are asked about like the place itself:
+// the short name, trailing dots and spaces, "." and "..".
+TEST(ShredRules, ChecksSeeThroughOtherSpellingsOfAFolder) {
+    testsupport::TempDir dir;
+    const std::wstring folder = dir / L"Important Documents";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    wchar_t shortName[MAX_PATH] = L"";
+    ASSERT_GT(GetShortPathNameW(folder.c_str(), shortName, MAX_PATH), 0u);
+    const std::wstring shortPath = shortName;
+    ASSERT_NE(ToLowerPath(shortPath), ToLowerPath(folder));
+    const std::vector<std::wstring> restricted = {ToLowerPath(folder)};
+    // Trailing dots and spaces are trimmed from the last component only.
+    const struct {
+        std::wstring path;
+        bool asParentToo;
+    } spellings[] = {
+        {shortPath, true},       {shortPath + L"\\", true},   {folder + L"\\.", true},
+        {folder + L".", false},  {folder + L" ", false},      {folder + L"\\..\\Important Documents", true},
+    };
+    for (const auto& c : spellings) {
+        EXPECT_TRUE(IsRestrictedFolder(c.path, restricted)) << c.path;
+        if (c.asParentToo) {
+            EXPECT_TRUE(IsInsideWindowsFolder(c.path + L"\\x.dll", folder)) << c.path;
+        }
+    }
+    EXPECT_FALSE(IsRestrictedFolder(folder + L"\\x.dll", restricted));
+    EXPECT_FALSE(IsInsideWindowsFolder(dir / L"Important", folder));
 }
 
 TEST(ShredRules, RebootFolderKeepsItsOwnAndHigherFilesOut) {

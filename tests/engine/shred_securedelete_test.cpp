@@ -174,4 +174,50 @@ TEST_F(SecureDeleteTest, RemoveFolderOrLink) {
     EXPECT_TRUE(RemoveFolderOrLink(dir / L"missing\\deeper", &error));
 }
 
+// A name the platform would trim (trailing dots or spaces) is deleted as
+// itself: through a plain path it names the file without them, which the
+// user never selected.
+TEST_F(SecureDeleteTest, TrailingDotOrSpaceNameNeverReachesTheTrimmedName) {
+    for (const wchar_t* odd : {L"notes.", L"notes ", L"notes. ."}) {
+        const std::wstring kept = dir / L"notes";
+        ASSERT_TRUE(WriteFileBytes(kept, "precious"));
+        const std::wstring exact = L"\\\\?\\" + (dir / odd);
+        ASSERT_TRUE(WriteFileBytes(exact, Bytes(100))) << odd;
+        ASSERT_EQ(CountEntries(dir.path()), 2u) << odd;
+
+        auto context = Context(1);
+        EXPECT_TRUE(SecureDelete(dir / odd, false, context)) << odd;
+        std::string back;
+        EXPECT_TRUE(ReadFileBytes(kept, back)) << odd;
+        EXPECT_EQ(back, "precious") << odd;
+        EXPECT_EQ(CountEntries(dir.path()), 1u) << odd << ": the odd name stayed";
+        ASSERT_TRUE(DeleteFileW(kept.c_str()));
+        DeleteFileW(exact.c_str());
+    }
+    // The same for an empty folder with such a name beside a full one.
+    const std::wstring full = dir / L"cache";
+    ASSERT_TRUE(CreateDirectoryW(full.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(full + L"\\a.txt", "a"));
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + dir / L"cache.").c_str(), nullptr));
+    SetLastError(0);
+    EXPECT_TRUE(RemoveFolderOrLink(dir / L"cache.\\"));
+    EXPECT_TRUE(PathExists(full + L"\\a.txt"));
+    EXPECT_EQ(CountEntries(dir.path()), 1u);
+}
+
+// Overwriting a file that has other names (hard links) would destroy the
+// data under those names too: only this name goes.
+TEST_F(SecureDeleteTest, HardLinkedFileLosesOnlyThisName) {
+    const std::wstring original = dir / L"thesis.doc";
+    const std::wstring link = dir / L"copy-in-temp.doc";
+    ASSERT_TRUE(WriteFileBytes(original, "precious"));
+    ASSERT_TRUE(CreateHardLinkW(link.c_str(), original.c_str(), nullptr));
+    auto context = Context(3);
+    EXPECT_TRUE(SecureDelete(link, false, context));
+    EXPECT_FALSE(PathExists(link));
+    std::string back;
+    EXPECT_TRUE(ReadFileBytes(original, back));
+    EXPECT_EQ(back, "precious");
+}
+
 }  // namespace

@@ -109,6 +109,41 @@ TEST_F(FolderWalkTest, FilePatternUsesThePlatformsMatching) {
     EXPECT_TRUE(recorder.found.empty());
 }
 
+// The platform's enumeration also matches each name's short (8.3) form, so
+// "*.log" would find "data.logbackup" (short name ending in ".LOG"). Only
+// long names that match are traces.
+TEST_F(FolderWalkTest, FilePatternIgnoresShortNameMatches) {
+    const std::wstring folder = dir / L"short\\";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    for (const wchar_t* file : {L"a.log", L"data.logbackup", L"page.htm", L"page.html", L"Report Final.txt",
+                                L"readme", L"x.LOG"})
+        ASSERT_TRUE(WriteFileBytes(folder + file, "x"));
+    const struct {
+        const wchar_t* pattern;
+        std::vector<std::wstring> found;
+    } cases[] = {
+        {L"*.log", {L"a.log", L"x.LOG"}},
+        {L"*.htm", {L"page.htm"}},
+        {L"REPORT*", {L"Report Final.txt"}},
+        {L"*.*", {L"a.log", L"data.logbackup", L"page.htm", L"page.html", L"readme", L"Report Final.txt", L"x.LOG"}},
+        {L"page.ht?", {L"page.htm"}},
+        {L"readme.*", {L"readme"}},
+        {L"*", {L"a.log", L"data.logbackup", L"page.htm", L"page.html", L"readme", L"Report Final.txt", L"x.LOG"}},
+    };
+    for (const auto& c : cases) {
+        Recorder recorder;
+        FindFilePattern(folder + c.pattern, recorder);
+        for (auto& path : recorder.found) path = path.substr(folder.size());
+        auto sorted = [](std::vector<std::wstring> v) {
+            std::sort(v.begin(), v.end(), [](const std::wstring& a, const std::wstring& b) {
+                return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_LESS_THAN;
+            });
+            return v;
+        };
+        EXPECT_EQ(sorted(recorder.found), sorted(c.found)) << c.pattern;
+    }
+}
+
 class RegistryTest : public testing::Test {
 protected:
     void SetUp() override {
