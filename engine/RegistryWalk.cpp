@@ -11,6 +11,17 @@ constexpr DWORD kMaxKeyName = 260;
 constexpr DWORD kMaxValueName = 16383;
 constexpr REGSAM kWalkAccess = KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE;
 
+// A registry link leads to another key anywhere in the hive; opened the
+// usual way it is that key. Checked on the link itself.
+bool IsRegistryLink(HKEY parent, const std::wstring& subkey) {
+    UniqueHKey link;
+    if (RegOpenKeyExW(parent, subkey.c_str(), REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE, link.put()) != ERROR_SUCCESS)
+        return false;
+    DWORD type = REG_NONE;
+    return RegQueryValueExW(link.get(), L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
+           type == REG_LINK;
+}
+
 }  // namespace
 
 bool RegistryKeyWalkable(HKEY root, const std::wstring& path) {
@@ -41,6 +52,9 @@ void WalkRegistryKey(HKEY root, const std::wstring& path, IRegistryWalkSink& sin
         if (RegEnumKeyExW(key.get(), i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             continue;
         const std::wstring subkey(name.data(), length);
+        // Neither entered nor reported: its contents, and through it the key
+        // it leads to, lie outside the walked key.
+        if (IsRegistryLink(key.get(), subkey)) continue;
         WalkRegistryKey(root, path + L'\\' + subkey, sink);
         sink.FoundKey(path, subkey);
     }

@@ -17,7 +17,8 @@ public:
 // itself, then the key's values, so deeper keys come before their parents
 // and values after the subkeys. The walked key itself is not reported. A key
 // that denies access is taken over for the walk and its access list put back
-// afterwards.
+// afterwards. A subkey that is a registry link is skipped: what it leads to
+// lies outside the walked key.
 void WalkRegistryKey(HKEY root, const std::wstring& path, IRegistryWalkSink& sink);
 
 // True when the key opens for reading, or fails to open only for lack of

@@ -2,6 +2,9 @@
 // walks, registry values and keys, INI values.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <sddl.h>
+
 #include <vector>
 
 #include "base/UniqueResource.h"
@@ -203,6 +206,48 @@ TEST_F(RegistryTest, RemovesValuesAndLeafKeys) {
     EXPECT_TRUE(RemoveRegistryKey(HKEY_CURRENT_USER, key + L"\\Child"));
     EXPECT_TRUE(RemoveRegistryKey(HKEY_CURRENT_USER, key));
     EXPECT_TRUE(RemoveRegistryKey(HKEY_CURRENT_USER, key));
+}
+
+// A subkey that is a registry link leads to another key, which may be
+// anywhere in the hive: the walk neither enters nor reports it, so a clean
+// never reaches the link's target.
+TEST_F(RegistryTest, WalkNeverFollowsARegistryLink) {
+    Create(L"Target\\Deep");
+    SetValue(L"Target", L"precious", "1");
+    Create(L"Walked");
+    SetValue(L"Walked", L"own", "1");
+    UniqueHandle token;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()));
+    BYTE user[256];
+    DWORD size = sizeof(user);
+    ASSERT_TRUE(GetTokenInformation(token.get(), TokenUser, user, size, &size));
+    wchar_t* sid = nullptr;
+    ASSERT_TRUE(ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &sid));
+    const std::wstring target = L"\\Registry\\User\\" + std::wstring(sid) + L"\\" + kBase + L"\\Target";
+    LocalFree(sid);
+    UniqueHKey link;
+    if (RegCreateKeyExW(base.get(), L"Walked\\Link", 0, nullptr, REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
+                        KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, link.put(), nullptr) != ERROR_SUCCESS)
+        GTEST_SKIP() << "this platform makes no registry links";
+    ASSERT_EQ(RegSetValueExW(link.get(), L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(target.data()),
+                             static_cast<DWORD>(target.size() * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    link.reset();
+    ASSERT_TRUE(ValueExists(L"Walked\\Link", L"precious")) << "the link leads to Target";
+
+    Recorder recorder;
+    const std::wstring walked = std::wstring(kBase) + L"\\Walked";
+    WalkRegistryKey(HKEY_CURRENT_USER, walked, recorder);
+    EXPECT_EQ(recorder.found, (std::vector<std::wstring>{L"value " + walked + L"\\own"}));
+
+    // Remove the link itself, not what it leads to.
+    UniqueHKey opened;
+    ASSERT_EQ(RegOpenKeyExW(base.get(), L"Walked\\Link", REG_OPTION_OPEN_LINK, DELETE, opened.put()), ERROR_SUCCESS);
+    using NtDeleteKeyFn = LONG(WINAPI*)(HANDLE);
+    auto deleteKey = reinterpret_cast<NtDeleteKeyFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll"), "NtDeleteKey")));
+    ASSERT_NE(deleteKey, nullptr);
+    EXPECT_EQ(deleteKey(opened.get()), 0);
 }
 
 TEST(IniValue, ReadAndClearLeaveTheKeyLine) {
