@@ -87,8 +87,17 @@ void CTraceEngine::RunShred(FinalMessage& final) {
 void CTraceEngine::ShredAfterReboot() {
     const std::wstring folder = m_deleteOnRebootFolder;
     if (folder.empty()) return;
-    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    // Asked without the trailing backslash, which through a link names the
+    // link's target.
+    const std::wstring itself = folder.back() == L'\\' ? folder.substr(0, folder.size() - 1) : folder;
+    const DWORD attributes = GetFileAttributesW(itself.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+    // A link in its place leads to a folder that is not ours: never walk it,
+    // only take the link away (where the platform allows removing links).
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        RemoveFolderOrLink(folder);
+        return;
+    }
 
     EngineLockGuard guard(m_lock);
     const HWND previous = m_targetWindow.load();

@@ -328,6 +328,24 @@ TEST_F(EngineJobsTest, LockedFileWaitsForTheRestartAndTheNextLoadShredsIt) {
     EXPECT_EQ(window.Nodes().at(0).secondFlag, 1);
 }
 
+// The load shreds what lies in the delete-on-reboot folder. When that folder
+// is a link (a junction planted in the profile), what it leads to is not
+// the program's: it is never walked, only the link goes where it can.
+TEST_F(EngineJobsTest, RebootFolderThatIsALinkIsNeverShredThrough) {
+    std::wstring rebootFolder = engine.GetDeleteOnRebootFolder();
+    ASSERT_FALSE(rebootFolder.empty());
+    rebootFolder.pop_back();  // the link's own path, without the backslash
+    const std::wstring parent = rebootFolder.substr(0, rebootFolder.rfind(L'\\'));
+    SHCreateDirectoryExW(nullptr, parent.c_str(), nullptr);
+    ASSERT_TRUE(MakeUnixSymlink(root + L"Documents", rebootFolder));
+    Load();
+    RemoveUnixSymlink(rebootFolder);
+    std::string back;
+    EXPECT_TRUE(ReadFileBytes(root + L"Documents\\thesis.doc", back));
+    EXPECT_EQ(back, "Documents\\thesis.doc");
+    EXPECT_EQ(window.Nodes().size(), 0u) << "nothing reported as found in the folder";
+}
+
 TEST_F(EngineJobsTest, ShredReportsEachPath) {
     const std::vector<std::wstring> paths = {root + L"Logs\\x.log", root + L"missing.txt", root + L"Skipped\\s.dat",
                                              root + L"Skipped\\"};
