@@ -162,6 +162,34 @@ TEST(RestrictedFolders, WholeFoldersAreRestrictedTheirContentsAreNot) {
         EXPECT_EQ(IsRestrictedLocation(c.path, restricted), c.restricted) << testing::PrintToString(std::wstring(c.path));
 }
 
+TEST(RestrictedFolders, OtherSpellingsOfAWholeFolderAreRestrictedToo) {
+    // Locations come from the database and from values of the registry and
+    // INI files: dot segments, forward slashes, doubled separators, trailing
+    // dots and short names all name the same whole folder.
+    const std::vector<std::wstring> restricted = {L"c:\\users\\u\\appdata", L"c:\\windows", L"c:"};
+    const struct {
+        const wchar_t* path;
+        bool restricted;
+    } cases[] = {
+        {L"c:\\users\\u\\appdata\\x\\..", true},    {L"c:\\users\\u\\appdata\\.\\", true},
+        {L"c:/users/u/appdata", true},             {L"c:\\users\\\\u\\appdata\\*", true},
+        {L"c:\\users\\u\\appdata\\x\\..\\*.*", true}, {L"c:\\users\\u\\appdata.", true},
+        {L"c:\\windows\\system32\\..\\..", true},   {L"c:\\users\\u\\appdata\\x\\..\\y", false},
+        {L"c:\\users\\u\\appdata\\..\\appdata\\cache", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsRestrictedLocation(c.path, restricted), c.restricted) << testing::PrintToString(std::wstring(c.path));
+
+    // A short name of a real restricted folder.
+    const std::wstring programs = enginetest::ShellFolder(CSIDL_PROGRAM_FILES);
+    wchar_t shortName[MAX_PATH] = {};
+    ASSERT_GT(GetShortPathNameW(programs.c_str(), shortName, MAX_PATH), 0u);
+    ASSERT_NE(programs, shortName);
+    const std::vector<std::wstring> folders = BuildRestrictedFolders();
+    EXPECT_TRUE(IsRestrictedLocation(shortName, folders)) << testing::PrintToString(std::wstring(shortName));
+    EXPECT_TRUE(IsRestrictedLocation(std::wstring(shortName) + L"\\*.*", folders));
+}
+
 // Database variables read the real registry and a real INI file.
 class DatabaseVariables : public testing::Test {
 protected:
