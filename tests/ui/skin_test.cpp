@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
+#include <vector>
 
 #include "ui/SkinFixture.h"
 #include "support/TempDir.h"
@@ -241,6 +243,45 @@ TEST(SkinLoad, BadDocumentsFailCleanly) {
     }
     CSkin skin;
     EXPECT_FALSE(skin.Load(nullptr, dir / L"missing.xml"));
+}
+
+TEST_F(SkinTest, DamagedSkinsAnswerEveryQuery) {
+    // Damaged documents, macros naming odd element paths, huge numbers and
+    // circles of strings: every query ends with a bounded answer.
+    const std::vector<std::string> tokens = {
+        "[%", "%]", "[%both%]", "[%cycle_a%]", "[%//*%]", "[%..%]", "[%(((((((((%]", "[%strings/both%]",
+        "[%" + std::string(2000, '(') + "%]", "<big>[%big%][%big%][%big%][%big%]</big>", "\\n", "&lt;", "&amp;",
+        "99999999999", "-1", "size=\"99999999999\" ", "r=\"\" ", "<", "/>", "</strings>", "<![CDATA[", "]]>",
+        std::string(5000, 'x')};
+    const wchar_t* const keys[] = {L"client/bg", L"button/bg", L"button/bg/focus", L"clear", L"wide", L"system",
+                                   L"big", L"notbold", L"pid", L"huge", L"cdata", L"junk", L"app_name", L"both",
+                                   L"markup", L"outer", L"cycle_a", L"cycle_b", L"unknown", L"empty"};
+    std::mt19937 random(1759);
+    auto pick = [&random](size_t limit) { return std::uniform_int_distribution<size_t>(0, limit - 1)(random); };
+    const std::string seed = kFixture;
+    for (int round = 0; round < 400; ++round) {
+        std::string document = seed;
+        for (size_t edits = 1 + pick(4); edits > 0; --edits) {
+            const size_t at = pick(document.size() + 1);
+            switch (pick(4)) {
+            case 0: if (at < document.size()) document[at] = static_cast<char>(pick(256)); break;
+            case 1: document.erase(at, 1 + pick(32)); break;
+            case 2: document.insert(at, document.substr(pick(document.size()), 1 + pick(300))); break;
+            default: document.insert(at, tokens[pick(tokens.size())]); break;
+            }
+        }
+        ASSERT_TRUE(WriteFileBytes(path, document));
+        CSkin damaged;
+        if (!damaged.Load(resources.get(), path)) continue;
+        for (const wchar_t* key : keys) {
+            (void)damaged.GetColor(key);
+            (void)damaged.GetFont(key);
+            (void)damaged.GetInteger(key);
+            EXPECT_LE(damaged.GetString(key).size(), 1u << 20) << "round " << round;
+        }
+        EXPECT_LE(damaged.LoadResString(IDS_ABOUT_TEXT).size(), 1u << 20) << "round " << round;
+        if (HasFailure()) FAIL() << "round " << round << ":\n" << document;
+    }
 }
 
 TEST(SkinLoad, DetectsTheEncoding) {
