@@ -65,6 +65,14 @@ bool WriteReplacing(const std::wstring& path, const CXMLBuffer& buffer) {
         if (result == SafeStore::SS_OK)
             result = SafeStore::PackToFile(SafeStore::kPassphrase, &source, &file, SafeStore::kDefaultLevel);
     }
+    if (result == SafeStore::SS_OK) {
+        // The new bytes must be on the disk before the move makes them the
+        // file: after a power cut the move could otherwise survive without
+        // them, leaving an empty file where the old one was whole.
+        UniqueFile written(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!written || !FlushFileBuffers(written.get())) result = SafeStore::SS_E_IO;
+    }
     if (result == SafeStore::SS_OK &&
         MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
