@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/UniqueResource.h"
+#include "engine/RecycleBin.h"
 #include "engine/RegistryAccess.h"
 #include "engine/ShredderRandom.h"
 
@@ -77,8 +78,9 @@ bool SplitIniValueName(const std::wstring& valueName, std::wstring& section, std
 
 std::wstring ReadIniValue(const std::wstring& file, const std::wstring& valueName) {
     std::wstring section, key;
-    // An empty key would read the names of every key of the section.
-    if (!SplitIniValueName(valueName, section, key) || key.empty()) return {};
+    // An empty key would read the names of every key of the section; a file
+    // named without a full path would be looked for in the Windows folder.
+    if (!IsAbsoluteFileSystemPath(file) || !SplitIniValueName(valueName, section, key) || key.empty()) return {};
     wchar_t buffer[MAX_PATH] = L"";
     GetPrivateProfileStringW(section.c_str(), key.c_str(), L"", buffer, MAX_PATH, file.c_str());
     return buffer;
@@ -86,7 +88,7 @@ std::wstring ReadIniValue(const std::wstring& file, const std::wstring& valueNam
 
 bool ClearIniValue(const std::wstring& file, const std::wstring& valueName) {
     std::wstring section, key;
-    if (!SplitIniValueName(valueName, section, key) || key.empty()) return false;
+    if (!IsAbsoluteFileSystemPath(file) || !SplitIniValueName(valueName, section, key) || key.empty()) return false;
     return WritePrivateProfileStringW(section.c_str(), key.c_str(), L"", file.c_str()) != 0;
 }
 

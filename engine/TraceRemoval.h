@@ -19,10 +19,12 @@ bool RemoveRegistryKey(HKEY root, const std::wstring& key);
 // Splits "[Section]Key" at the first "]"; false without one.
 bool SplitIniValueName(const std::wstring& valueName, std::wstring& section, std::wstring& key);
 
-// The entry's value (at most 259 characters); empty when absent.
+// The entry's value (at most 259 characters); empty when absent or when the
+// file is not named by an absolute path.
 std::wstring ReadIniValue(const std::wstring& file, const std::wstring& valueName);
 
-// Leaves the key in the file with an empty value.
+// Leaves the key in the file with an empty value; only in a file named by an
+// absolute path.
 bool ClearIniValue(const std::wstring& file, const std::wstring& valueName);
 
 // Deletes the URL cache index entries whose local file no longer exists.

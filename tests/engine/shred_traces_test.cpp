@@ -266,6 +266,27 @@ TEST(IniValue, ReadAndClearLeaveTheKeyLine) {
     EXPECT_NE(text.find("Keep=1"), std::string::npos) << text;
 }
 
+// The profile functions read a file named without a full path from the
+// Windows folder: an INI location that is not absolute (a variable that
+// stayed undefined, a relative registry value) must find and clear nothing
+// there.
+TEST(IniValue, RelativeLocationTouchesNothingInTheWindowsFolder) {
+    wchar_t windows[MAX_PATH];
+    ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+    const std::wstring name = L"vstest-relative.ini";
+    const std::wstring there = std::wstring(windows) + L"\\" + name;
+    const std::string contents = "[Recent]\r\nFile1=C:\\a.txt\r\n";
+    ASSERT_TRUE(WriteFileBytes(there, contents));
+    for (const std::wstring& location : {name, L"sub\\..\\" + name}) {
+        EXPECT_EQ(ReadIniValue(location, L"[Recent]File1"), L"") << location;
+        EXPECT_FALSE(ClearIniValue(location, L"[Recent]File1")) << location;
+    }
+    std::string text;
+    EXPECT_TRUE(ReadFileBytes(there, text));
+    DeleteFileW(there.c_str());
+    EXPECT_EQ(text, contents);
+}
+
 }  // namespace
 
 namespace {
