@@ -178,6 +178,15 @@ TEST_F(HostileInput, DamagedDefinitionsLoadWholeNodesOrNothing) {
         ASSERT_TRUE(loaded == 0 || loaded == 1) << "round " << round << ":\n" << xml;
         EXPECT_EQ(loaded == 1, m_engine->GetCatalogue() != nullptr) << "round " << round;
         ExpectWholeCatalogue(m_engine->GetCatalogue());
+        // The listing reports every category, application and entity once.
+        size_t nodes = 0;
+        for (const TraceCategory* c = m_engine->GetCatalogue(); c; c = c->next, ++nodes)
+            for (const TraceApplication* a = c->firstApplication; a; a = a->next, ++nodes)
+                for (const TraceEntity* e = a->firstEntity; e; e = e->next) ++nodes;
+        m_window.Clear();
+        ASSERT_TRUE(m_engine->ListCatalogue(m_window.hwnd()));
+        ASSERT_TRUE(m_window.WaitFor(WM_TRACE_LIST_DONE));
+        EXPECT_EQ(m_window.Nodes().size(), nodes) << "round " << round;
         if (HasFatalFailure() || HasNonfatalFailure()) FAIL() << "round " << round << ":\n" << xml;
     }
 }
