@@ -11,6 +11,11 @@ constexpr DWORD kMaxKeyName = 260;
 constexpr DWORD kMaxValueName = 16383;
 constexpr REGSAM kWalkAccess = KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE;
 
+// A name with a NUL inside (possible through the native interface) cannot
+// be named through this one: cut at the NUL it would name another key or
+// value.
+bool HasNulInside(const std::wstring& name) { return name.find(L'\0') != std::wstring::npos; }
+
 // A registry link leads to another key anywhere in the hive; opened the
 // usual way it is that key. Checked on the link itself.
 bool IsRegistryLink(HKEY parent, const std::wstring& subkey) {
@@ -52,6 +57,7 @@ void WalkRegistryKey(HKEY root, const std::wstring& path, IRegistryWalkSink& sin
         if (RegEnumKeyExW(key.get(), i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             continue;
         const std::wstring subkey(name.data(), length);
+        if (HasNulInside(subkey)) continue;
         // Neither entered nor reported: its contents, and through it the key
         // it leads to, lie outside the walked key.
         if (IsRegistryLink(key.get(), subkey)) continue;
@@ -62,6 +68,7 @@ void WalkRegistryKey(HKEY root, const std::wstring& path, IRegistryWalkSink& sin
         DWORD length = kMaxValueName + 1;
         if (RegEnumValueW(key.get(), i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             continue;
-        sink.FoundValue(path, std::wstring(name.data(), length));
+        const std::wstring value(name.data(), length);
+        if (!HasNulInside(value)) sink.FoundValue(path, value);
     }
 }

@@ -18,7 +18,7 @@ public:
 // and values after the subkeys. The walked key itself is not reported. A key
 // that denies access is taken over for the walk and its access list put back
 // afterwards. A subkey that is a registry link is skipped: what it leads to
-// lies outside the walked key.
+// lies outside the walked key. Names with a NUL inside are left out.
 void WalkRegistryKey(HKEY root, const std::wstring& path, IRegistryWalkSink& sink);
 
 // True when the key opens for reading, or fails to open only for lack of

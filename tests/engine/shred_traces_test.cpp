@@ -250,6 +250,29 @@ TEST_F(RegistryTest, WalkNeverFollowsARegistryLink) {
     EXPECT_EQ(deleteKey(opened.get()), 0);
 }
 
+// Names with a NUL inside can be made through the native interface but not
+// named through the usual one: cut at the NUL they would name another value
+// (here "keep", which the user may have kept). The walk leaves them out.
+TEST_F(RegistryTest, WalkLeavesOutNamesWithANulInside) {
+    SetValue(L"", L"keep", "1");
+    struct UnicodeText {
+        USHORT length, maximum;
+        PWSTR buffer;
+    };
+    using NtSetValueKeyFn = LONG(WINAPI*)(HANDLE, UnicodeText*, ULONG, ULONG, const void*, ULONG);
+    auto setValue = reinterpret_cast<NtSetValueKeyFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll"), "NtSetValueKey")));
+    ASSERT_NE(setValue, nullptr);
+    wchar_t hidden[] = L"keep\0hidden";
+    UnicodeText name = {sizeof(hidden) - sizeof(wchar_t), sizeof(hidden), hidden};
+    const DWORD data = 1;
+    ASSERT_EQ(setValue(base.get(), &name, 0, REG_DWORD, &data, sizeof(data)), 0);
+
+    Recorder recorder;
+    WalkRegistryKey(HKEY_CURRENT_USER, kBase, recorder);
+    EXPECT_EQ(recorder.found, (std::vector<std::wstring>{L"value " + std::wstring(kBase) + L"\\keep"}));
+}
+
 TEST(IniValue, ReadAndClearLeaveTheKeyLine) {
     TempDir dir;
     const std::wstring ini = dir / L"app.ini";
