@@ -38,6 +38,8 @@ bool DelimitingTextStateMachine::AddVariable(const std::wstring& name, const std
     // the full name's length, which a shorter match would then cut out of
     // the text before it.
     if (name.find(m_delimiter, 1) < name.size() - 1) return false;
+    // "%%" would swallow every doubled delimiter of every text.
+    if (name.size() == 2 && name[1] == m_delimiter) return false;
 
     const size_t valueLength = value.size() < kMaxLength ? value.size() : kMaxLength;
     bool created = false;

@@ -19,8 +19,8 @@ public:
     DelimitingTextStateMachine(const DelimitingTextStateMachine&) = delete;
     DelimitingTextStateMachine& operator=(const DelimitingTextStateMachine&) = delete;
 
-    // Defines `name` (which must begin with the delimiter and hold no other
-    // delimiter but a last one) as `value`.
+    // Defines `name` (which must begin with the delimiter, hold no other
+    // delimiter but a last one, and not be "%%") as `value`.
     // Returns whether the table gained a node.
     bool AddVariable(const std::wstring& name, const std::wstring& value);
 

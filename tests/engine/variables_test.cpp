@@ -280,9 +280,11 @@ TEST_F(DatabaseVariables, DefinitionOrderRules) {
                   L"<LocationVariable Name='Q' Type='REG' Location='" + key + L"' ValueName='Missing'/>",
                   L"%p%|%q%"),
               L"set|%q%");
-    // Built-ins cannot be redefined; an empty name defines nothing.
+    // Built-ins cannot be redefined; an empty name, written bare or with its
+    // delimiters, defines nothing.
     EXPECT_EQ(Run(L"<LocationVariable Name='Appdata' Type='SYS' Location='X'/>"
-                  L"<LocationVariable Name='' Type='SYS' Location='Y'/>",
+                  L"<LocationVariable Name='' Type='SYS' Location='Y'/>"
+                  L"<LocationVariable Name='%%' Type='SYS' Location='Z'/>",
                   L"%Appdata%|50%%"),
               L"C:\\AD|50%%");
 }
