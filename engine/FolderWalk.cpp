@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/UniqueResource.h"
+#include "engine/ExactPath.h"
 #include "engine/NamePattern.h"
 
 namespace {
@@ -50,4 +51,17 @@ void FindFilePattern(const std::wstring& pattern, IFolderWalkSink& sink) {
         if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && MatchPlatformWildcard(namePattern, data.cFileName))
             sink.FoundFile(folder, data.cFileName);
     } while (FindNextFileW(find.get(), &data));
+}
+
+bool LinkOnTheWay(const std::wstring& base, const std::wstring& folder) {
+    const int baseLength = static_cast<int>(base.size());
+    if (folder.size() <= base.size() ||
+        CompareStringOrdinal(folder.c_str(), baseLength, base.c_str(), baseLength, TRUE) != CSTR_EQUAL)
+        return false;
+    for (size_t end = folder.find(L'\\', base.size()); end != std::wstring::npos;
+         end = folder.find(L'\\', end + 1)) {
+        const DWORD attributes = GetFileAttributesW(ExactPath(folder.substr(0, end)).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+    }
+    return false;
 }

@@ -24,3 +24,9 @@ void WalkFolder(const std::wstring& folder, const std::wstring* pattern, IFolder
 // "*" matches across dots, case is ignored) and reports each match that is
 // not a directory. A pattern without a backslash finds nothing.
 void FindFilePattern(const std::wstring& pattern, IFolderWalkSink& sink);
+
+// True when a folder below `base` (ending in a backslash) on the way to
+// `folder` (below it, ending in a backslash) is a link. What a walk found
+// there may since have been replaced by a link to another place holding the
+// same names; removing through it would reach that place.
+bool LinkOnTheWay(const std::wstring& base, const std::wstring& folder);

@@ -83,8 +83,8 @@ bool ScheduleForRestart(const std::wstring& path, SecureDeleteContext& context) 
 }
 
 bool OverwriteFile(const std::wstring& path, DWORD attributes, SecureDeleteContext& context) {
-    UniqueFile file(CreateFileW(ExactPath(path).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_WRITE_THROUGH | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    UniqueFile file(CreateFileW(ExactPath(path).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_WRITE_THROUGH | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file) return false;
     constexpr DWORD kDataElsewhere =
         FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_ENCRYPTED | FILE_ATTRIBUTE_SPARSE_FILE;

@@ -3,6 +3,7 @@
 // nodes that are enabled and still marked as having results.
 #include "TraceEngine.h"
 #include "engine/ExactPath.h"
+#include "engine/FolderWalk.h"
 #include "engine/RecycleBin.h"
 #include "engine/SecureDelete.h"
 #include "engine/TraceRemoval.h"
@@ -48,6 +49,12 @@ bool CTraceEngine::RemoveTrace(const TraceItem& item, const FoundTrace& trace) {
         const bool removed = RemoveFileSystemTrace(trace);
         if (removed) ForgetRecycleBinItem(trace.path + trace.name);
         return removed;
+    }
+    // Traces a folder walk found below the item's folder: none is removed
+    // through a folder that has become a link since the scan.
+    if (item.type == kItemFolder && (trace.type == kItemFile || trace.type == kItemFolder)) {
+        const std::wstring target = item.target;
+        if (LinkOnTheWay(target.substr(0, target.rfind(L'\\') + 1), trace.path)) return false;
     }
     switch (trace.type) {
     case kItemRegValue:

@@ -298,6 +298,25 @@ TEST_F(EngineJobsTest, FileThatBecameAFolderAfterTheScanIsLeftAlone) {
     EXPECT_FALSE(PathExists(root + L"Cache\\sub\\b.tmp")) << "the rest is cleaned";
 }
 
+// Between scan and clean a folder below the item's folder may be replaced
+// by a link to somewhere else that holds the same names. The clean never
+// removes anything through such a link.
+TEST_F(EngineJobsTest, FolderReplacedByALinkAfterTheScanIsNotCleanedThrough) {
+    Load();
+    Scan();
+    const std::wstring elsewhere = root + L"Elsewhere";
+    ASSERT_TRUE(CreateDirectoryW(elsewhere.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(elsewhere + L"\\b.tmp", "precious"));
+    ASSERT_TRUE(MoveFileW((root + L"Cache\\sub").c_str(), (root + L"Moved").c_str()));
+    ASSERT_TRUE(MakeUnixSymlink(elsewhere, root + L"Cache\\sub"));
+    Clean();
+    RemoveUnixSymlink(root + L"Cache\\sub");
+    std::string back;
+    EXPECT_TRUE(ReadFileBytes(elsewhere + L"\\b.tmp", back));
+    EXPECT_EQ(back, "precious");
+    EXPECT_FALSE(PathExists(root + L"Cache\\a.tmp")) << "the rest is cleaned";
+}
+
 TEST_F(EngineJobsTest, LockedFileWaitsForTheRestartAndTheNextLoadShredsIt) {
     shredtest::PendingRenames pending;
     Load();
