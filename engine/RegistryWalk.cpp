@@ -16,8 +16,9 @@ constexpr REGSAM kWalkAccess = KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE;
 // value.
 bool HasNulInside(const std::wstring& name) { return name.find(L'\0') != std::wstring::npos; }
 
-// A registry link leads to another key anywhere in the hive; opened the
-// usual way it is that key. Checked on the link itself.
+}  // namespace
+
+// Checked on the link itself, opened as a link.
 bool IsRegistryLink(HKEY parent, const std::wstring& subkey) {
     UniqueHKey link;
     if (RegOpenKeyExW(parent, subkey.c_str(), REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE, link.put()) != ERROR_SUCCESS)
@@ -26,8 +27,6 @@ bool IsRegistryLink(HKEY parent, const std::wstring& subkey) {
     return RegQueryValueExW(link.get(), L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
            type == REG_LINK;
 }
-
-}  // namespace
 
 bool RegistryKeyWalkable(HKEY root, const std::wstring& path) {
     if (!root) return false;

@@ -24,3 +24,7 @@ void WalkRegistryKey(HKEY root, const std::wstring& path, IRegistryWalkSink& sin
 // True when the key opens for reading, or fails to open only for lack of
 // access (the walk takes such keys over).
 bool RegistryKeyWalkable(HKEY root, const std::wstring& path);
+
+// True when the subkey of `parent` is a registry link. Opened the usual way
+// a link is the key it leads to, which may lie anywhere in the hive.
+bool IsRegistryLink(HKEY parent, const std::wstring& subkey);

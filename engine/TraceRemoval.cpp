@@ -7,6 +7,7 @@
 #include "base/UniqueResource.h"
 #include "engine/RecycleBin.h"
 #include "engine/RegistryAccess.h"
+#include "engine/RegistryWalk.h"
 #include "engine/ShredderRandom.h"
 
 namespace {
@@ -58,7 +59,9 @@ bool RemoveRegistryValue(HKEY root, const std::wstring& key, const std::wstring&
 }
 
 bool RemoveRegistryKey(HKEY root, const std::wstring& key) {
-    if (!root) return false;
+    // A key that has become a link since the scan: deleting it would delete
+    // the key it leads to.
+    if (!root || IsRegistryLink(root, key)) return false;
     LSTATUS status = RegDeleteKeyW(root, key.c_str());
     if (status == ERROR_ACCESS_DENIED) {
         CRegistryAccessTakeover takeover;

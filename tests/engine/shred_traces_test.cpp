@@ -241,6 +241,23 @@ TEST_F(RegistryTest, WalkNeverFollowsARegistryLink) {
     WalkRegistryKey(HKEY_CURRENT_USER, walked, recorder);
     EXPECT_EQ(recorder.found, (std::vector<std::wstring>{L"value " + walked + L"\\own"}));
 
+    // A key found by an earlier walk that has become a link since is not
+    // removed: deleting it would delete the key it leads to.
+    Create(L"Target2");
+    UniqueHKey link2;
+    ASSERT_EQ(RegCreateKeyExW(base.get(), L"Walked\\Link2", 0, nullptr, REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
+                              KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, link2.put(), nullptr),
+              ERROR_SUCCESS);
+    const std::wstring target2 = target + L"2";
+    ASSERT_EQ(RegSetValueExW(link2.get(), L"SymbolicLinkValue", 0, REG_LINK,
+                             reinterpret_cast<const BYTE*>(target2.data()),
+                             static_cast<DWORD>(target2.size() * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    link2.reset();
+    EXPECT_FALSE(RemoveRegistryKey(HKEY_CURRENT_USER, walked + L"\\Link2"));
+    UniqueHKey survivor;
+    EXPECT_EQ(RegOpenKeyExW(base.get(), L"Target2", 0, KEY_READ, survivor.put()), ERROR_SUCCESS);
+
     // Remove the link itself, not what it leads to.
     UniqueHKey opened;
     ASSERT_EQ(RegOpenKeyExW(base.get(), L"Walked\\Link", REG_OPTION_OPEN_LINK, DELETE, opened.put()), ERROR_SUCCESS);
@@ -248,6 +265,9 @@ TEST_F(RegistryTest, WalkNeverFollowsARegistryLink) {
     auto deleteKey = reinterpret_cast<NtDeleteKeyFn>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll"), "NtDeleteKey")));
     ASSERT_NE(deleteKey, nullptr);
+    EXPECT_EQ(deleteKey(opened.get()), 0);
+    opened.reset();
+    ASSERT_EQ(RegOpenKeyExW(base.get(), L"Walked\\Link2", REG_OPTION_OPEN_LINK, DELETE, opened.put()), ERROR_SUCCESS);
     EXPECT_EQ(deleteKey(opened.get()), 0);
 }
 
