@@ -28,6 +28,17 @@ bool IsRegistryLink(HKEY parent, const std::wstring& subkey) {
            type == REG_LINK;
 }
 
+bool RegistryLinkOnTheWay(HKEY root, const std::wstring& base, const std::wstring& path) {
+    const int baseLength = static_cast<int>(base.size());
+    if (path.size() <= base.size() || path[base.size()] != L'\\' ||
+        CompareStringOrdinal(path.c_str(), baseLength, base.c_str(), baseLength, TRUE) != CSTR_EQUAL)
+        return false;
+    for (size_t end = path.find(L'\\', base.size() + 1);; end = path.find(L'\\', end + 1)) {
+        if (IsRegistryLink(root, path.substr(0, end))) return true;
+        if (end == std::wstring::npos) return false;
+    }
+}
+
 bool RegistryKeyWalkable(HKEY root, const std::wstring& path) {
     if (!root) return false;
     UniqueHKey key;

@@ -28,3 +28,8 @@ bool RegistryKeyWalkable(HKEY root, const std::wstring& path);
 // True when the subkey of `parent` is a registry link. Opened the usual way
 // a link is the key it leads to, which may lie anywhere in the hive.
 bool IsRegistryLink(HKEY parent, const std::wstring& subkey);
+
+// True when a key below `base` on the way to `path` (below it), `path`
+// included, is a registry link: what a walk found there may since have been
+// replaced by a link, and removing through it would reach the key it leads to.
+bool RegistryLinkOnTheWay(HKEY root, const std::wstring& base, const std::wstring& path);

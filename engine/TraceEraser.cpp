@@ -5,6 +5,7 @@
 #include "engine/ExactPath.h"
 #include "engine/FolderWalk.h"
 #include "engine/RecycleBin.h"
+#include "engine/RegistryWalk.h"
 #include "engine/SecureDelete.h"
 #include "engine/TraceRemoval.h"
 
@@ -56,6 +57,9 @@ bool CTraceEngine::RemoveTrace(const TraceItem& item, const FoundTrace& trace) {
         const std::wstring target = item.target;
         if (LinkOnTheWay(target.substr(0, target.rfind(L'\\') + 1), trace.path)) return false;
     }
+    // Traces a registry walk found below the item's key: none is removed
+    // through a key that has become a link since the scan.
+    if (item.type == kItemRegKey && RegistryLinkOnTheWay(item.root, item.target, trace.path)) return false;
     switch (trace.type) {
     case kItemRegValue:
         return RemoveRegistryValue(item.root, trace.path, trace.name, m_random);

@@ -255,6 +255,16 @@ TEST_F(RegistryTest, WalkNeverFollowsARegistryLink) {
               ERROR_SUCCESS);
     link2.reset();
     EXPECT_FALSE(RemoveRegistryKey(HKEY_CURRENT_USER, walked + L"\\Link2"));
+    // The same for what lies below such a key.
+    const struct {
+        std::wstring path;
+        bool link;
+    } ways[] = {
+        {walked + L"\\Link2", true},       {walked + L"\\Link2\\Deeper", true}, {walked, false},
+        {walked + L"\\Plain", false},      {std::wstring(kBase) + L"\\Target2", false},
+    };
+    for (const auto& way : ways)
+        EXPECT_EQ(RegistryLinkOnTheWay(HKEY_CURRENT_USER, walked, way.path), way.link) << way.path;
     UniqueHKey survivor;
     EXPECT_EQ(RegOpenKeyExW(base.get(), L"Target2", 0, KEY_READ, survivor.put()), ERROR_SUCCESS);
 
