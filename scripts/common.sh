@@ -24,10 +24,18 @@ start_session() {
   # desktop process binds to the display it finds when the session starts,
   # and windows made later fail without one.
   if [ -z "${DISPLAY:-}" ] || [ -n "${CI:-}" ]; then
-    local n=$((90 + RANDOM % 400)) i
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    # Xvfb picks a free display number itself and writes it to the file, so
+    # that runs side by side never share (and kill) one display.
+    local numberFile i
+    numberFile=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
     XVFB_PID=$!
-    export DISPLAY=":$n"
+    for i in $(seq 1 100); do
+      [ -s "$numberFile" ] && break
+      sleep 0.1
+    done
+    export DISPLAY=":$(head -n1 "$numberFile")"
+    rm -f "$numberFile"
     for i in $(seq 1 50); do
       xdpyinfo >/dev/null 2>&1 && break
       sleep 0.1
