@@ -6,6 +6,7 @@ add_library(shredcore STATIC
   ${CMAKE_CURRENT_LIST_DIR}/DeleteOnReboot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ExactPath.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShredderChecks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PathSpelling.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecycleBin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Wow64Redirection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NamePattern.cpp

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "PathSpelling.h"
 #include "RegistryPath.h"
 #include "ShellFolders.h"
 #include "base/UniqueResource.h"
@@ -180,37 +181,9 @@ bool IsAbsolutePath(const std::wstring& path) {
            (path.size() >= 2 && (path[0] == L'\\' || path[0] == L'/') && (path[1] == L'\\' || path[1] == L'/'));
 }
 
-// The long form of an existing path (short 8.3 names replaced); the path
-// itself when it does not exist.
-std::wstring LongPath(const std::wstring& path) {
-    const DWORD needed = GetLongPathNameW(path.c_str(), nullptr, 0);
-    if (needed == 0) return path;
-    std::wstring full(needed, L'\0');
-    const DWORD length = GetLongPathNameW(path.c_str(), full.data(), needed);
-    if (length == 0 || length >= needed) return path;
-    full.resize(length);
-    return full;
-}
-
-// The same location with "." and ".." segments resolved, forward slashes
-// and doubled separators made single backslashes, trailing dots dropped and
-// short names made long (a wildcard in the last part keeps it out of that
-// last step, which needs an existing path).
-std::wstring CanonicalPath(const std::wstring& path) {
-    if (!IsAbsolutePath(path)) return path;
-    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) return path;
-    std::wstring full(needed, L'\0');
-    const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-    if (length == 0 || length >= needed) return path;
-    full.resize(length);
-    // Short names hold a tilde; asking the file system only then keeps a
-    // large catalogue quick to load.
-    if (full.find(L'~') == std::wstring::npos) return full;
-    const size_t slash = full.find_last_of(L'\\');
-    if (slash == std::wstring::npos || full.find_first_of(L"*?", slash) == std::wstring::npos) return LongPath(full);
-    return LongPath(full.substr(0, slash)) + full.substr(slash);
-}
+// The same location as the file system resolves it; relative locations stay
+// as written (they are not resolved against the current folder).
+std::wstring CanonicalPath(const std::wstring& path) { return IsAbsolutePath(path) ? ResolvedPath(path) : path; }
 
 bool IsRestrictedSpelling(std::wstring path, const std::vector<std::wstring>& restrictedFolders) {
     LowerCasePath(path);

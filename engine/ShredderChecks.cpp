@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "engine/PathSpelling.h"
+
 std::wstring ToLowerPath(std::wstring text) {
     if (!text.empty()) CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
     return text;
@@ -9,25 +11,9 @@ std::wstring ToLowerPath(std::wstring text) {
 
 namespace {
 
-// The path as the file system resolves it: absolute, "." and ".." applied,
-// trailing dots and spaces trimmed, short (8.3) names made long (as far as
-// the path exists). Empty when that fails or gives nothing new.
+// The resolved spelling when it differs from the written one, else empty.
 std::wstring ResolvedSpelling(const std::wstring& path) {
-    wchar_t full[MAX_PATH];
-    DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
-    if (length == 0 || length >= MAX_PATH) return {};
-    std::wstring resolved(full, length);
-    // Long names only come for what exists: resolve the longest existing
-    // front part and keep the rest as written.
-    for (size_t end = resolved.size(); end != std::wstring::npos && end > 2; end = resolved.rfind(L'\\', end - 1)) {
-        const std::wstring front = resolved.substr(0, end);
-        wchar_t longer[MAX_PATH];
-        length = GetLongPathNameW(front.c_str(), longer, MAX_PATH);
-        if (length > 0 && length < MAX_PATH) {
-            resolved = std::wstring(longer, length) + resolved.substr(end);
-            break;
-        }
-    }
+    std::wstring resolved = ResolvedPath(path);
     return resolved == path ? std::wstring() : resolved;
 }
 
