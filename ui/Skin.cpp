@@ -193,24 +193,33 @@ std::wstring CSkin::GetString(const std::wstring& key, bool* found) {
         SetFound(found, false);
         return std::wstring();
     }
-    const std::wstring trimmed = TrimSkinKey(key);
-    if (std::wstring cached{}; FromCache(m_strings, trimmed, found, cached)) return cached;
+    std::wstring value;
+    const bool known = LookupString(TrimSkinKey(key), value);
+    SetFound(found, known);
+    return value;
+}
+
+bool CSkin::LookupString(const std::wstring& trimmed, std::wstring& value) {
+    const auto key = std::make_pair(trimmed, m_expansionDepth);
+    const auto cached = m_strings.find(key);
+    if (cached != m_strings.end()) {
+        value = cached->second;
+        return true;
+    }
     const pugi::xml_node node = Select(L"strings", trimmed);
     if (!node) {
-        SetFound(found, false);
-        return std::wstring();
+        value.clear();
+        return false;
     }
-    std::wstring value = Expand(XmlNodeText(node));
-    m_strings[trimmed] = value;
-    SetFound(found, true);
-    return value;
+    value = Expand(XmlNodeText(node));
+    m_strings.emplace(key, value);
+    return true;
 }
 
 bool CSkin::LookupMacro(const std::wstring& name, std::wstring& value) {
     if (m_expansionDepth >= kMaxExpansionDepth) return false;
+    if (LookupString(TrimSkinKey(name), value)) return true;
     bool found = false;
-    value = GetString(name, &found);
-    if (found) return true;
     const long number = GetInteger(name, &found);
     if (found) value = std::to_wstring(number);
     return found;

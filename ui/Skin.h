@@ -59,12 +59,18 @@ private:
     pugi::xml_node Select(const wchar_t* section, const std::wstring& key) const;
     bool LookupMacro(const std::wstring& name, std::wstring& value);
     std::wstring Expand(const std::wstring& text);
+    // A string's value as GetString gives it, at the current nesting depth.
+    bool LookupString(const std::wstring& trimmed, std::wstring& value);
 
     HMODULE m_resources = nullptr;
     bool m_loaded = false;
     pugi::xml_document m_document;
     std::map<std::wstring, Gdiplus::ARGB> m_colors;
-    std::map<std::wstring, std::wstring> m_strings;
+    // Expanded strings by key and by the nesting depth they were expanded
+    // at: how far a value's macros are expanded depends on the depth (the
+    // nesting limit), so a value is only reused at its own depth, and a
+    // lookup gives the same answer whichever lookups ran before it.
+    std::map<std::pair<std::wstring, int>, std::wstring> m_strings;
     std::map<std::wstring, long> m_integers;
     std::map<std::wstring, std::unique_ptr<Gdiplus::Font>> m_fonts;
     int m_expansionDepth = 0;

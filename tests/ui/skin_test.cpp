@@ -329,3 +329,36 @@ TEST(SkinImage, LoadsPicturesBesideTheProgram) {
 }
 
 }  // namespace
+
+// Strings nested deeper than the expansion limit are cut at the limit; the
+// answer for a key is the same whichever lookups ran before it, because a cut
+// value is never cached and a cached value is only reused where its whole
+// nesting still fits.
+TEST(SkinLoad, NestingLimitGivesTheSameAnswerInAnyOrder) {
+    skintest::GdiplusSession gdiplus;
+    TempDir dir;
+    const std::wstring path = dir / L"ui.xml";
+    std::string strings;
+    for (int i = 1; i <= 12; ++i)
+        strings += "<s" + std::to_string(i) + ">" + std::to_string(i) + "[%s" + std::to_string(i + 1) + "%]</s" +
+                   std::to_string(i) + ">";
+    strings += "<s13>end</s13>";
+    ASSERT_TRUE(WriteFileBytes(path, "<ui><strings>" + strings + "</strings></ui>"));
+
+    std::vector<std::wstring> keys;
+    for (int i = 1; i <= 13; ++i) keys.push_back(L"s" + std::to_wstring(i));
+    // Every key's answer, after asking the skin for `first` in that order.
+    auto answers = [&](const std::vector<std::wstring>& first) {
+        CSkin skin;
+        EXPECT_TRUE(skin.Load(nullptr, path));
+        for (const auto& key : first) skin.GetString(key);
+        std::map<std::wstring, std::wstring> result;
+        for (const auto& key : keys) result[key] = skin.GetString(key);
+        return result;
+    };
+    const auto forward = answers(keys);
+    EXPECT_EQ(answers(std::vector<std::wstring>(keys.rbegin(), keys.rend())), forward);
+    EXPECT_EQ(answers({L"s9", L"s4", L"s1", L"s12", L"s7"}), forward);
+    // The macro left at the limit is expanded again on the way back up.
+    EXPECT_EQ(forward.at(L"s1"), L"123456789101112end");
+}
