@@ -24,7 +24,7 @@ std::wstring FolderPath(int csidl) {
 
 // Creates base\company and base\company\app; failures are ignored.
 void CreateAppFolders(const std::wstring& base, const std::wstring& company, const std::wstring& app) {
-    if (base.empty()) return;
+    if (base.empty() || company.empty() || app.empty()) return;
     CreateDirectoryW((base + L"\\" + company).c_str(), nullptr);
     CreateDirectoryW((base + L"\\" + company + L"\\" + app).c_str(), nullptr);
 }
@@ -114,7 +114,8 @@ CAppConfig::CAppConfig(HMODULE module, std::wstring companyName, std::wstring ap
 
 std::wstring CAppConfig::PreferencesPath() const {
     const std::wstring base = FolderPath(CSIDL_COMMON_APPDATA);
-    if (base.empty()) return std::wstring();
+    // Without product names the file would land in the shared folder itself.
+    if (base.empty() || m_companyName.empty() || m_appName.empty()) return std::wstring();
     return base + L"\\" + m_companyName + L"\\" + m_appName + L"\\" + kFileName;
 }
 

@@ -24,6 +24,7 @@ bool WriteInstallTime(const std::wstring& productKey) {
 }  // namespace
 
 std::wstring ProductKeyPath(const std::wstring& companyName, const std::wstring& appName) {
+    if (companyName.empty() || appName.empty()) return std::wstring();
     return L"Software\\" + companyName + L"\\" + appName;
 }
 
@@ -39,6 +40,7 @@ std::optional<std::wstring> PartnerSourceId(const std::wstring& installName) {
 
 bool RecordInstallInfo(const std::wstring& companyName, const std::wstring& appName) {
     const std::wstring productKey = ProductKeyPath(companyName, appName);
+    if (productKey.empty()) return false;
     bool ok = WriteInstallTime(productKey);
     const std::wstring installName = ReadRegText(HKEY_CURRENT_USER, productKey, kInstallName);
     ok = WriteRegText(HKEY_CURRENT_USER, productKey, kInstallName, std::wstring()) == ERROR_SUCCESS && ok;
@@ -50,5 +52,7 @@ bool RecordInstallInfo(const std::wstring& companyName, const std::wstring& appN
 }
 
 std::optional<ULONGLONG> ReadInstallTime(const std::wstring& companyName, const std::wstring& appName) {
-    return ReadRegQword(HKEY_LOCAL_MACHINE, ProductKeyPath(companyName, appName), kInstallTime);
+    const std::wstring productKey = ProductKeyPath(companyName, appName);
+    if (productKey.empty()) return std::nullopt;
+    return ReadRegQword(HKEY_LOCAL_MACHINE, productKey, kInstallTime);
 }

@@ -8,7 +8,8 @@
 // under HKEY_LOCAL_MACHINE and the partner source identifier under
 // HKEY_CURRENT_USER, both in the product key "Software\<company>\<app>".
 
-// "Software\<company>\<app>".
+// "Software\<company>\<app>"; empty when either name is empty, so that no
+// caller reads or writes the root "Software" key in its place.
 std::wstring ProductKeyPath(const std::wstring& companyName, const std::wstring& appName);
 
 // The partner source identifier carried by an installer's name: the text

@@ -89,14 +89,16 @@ std::wstring ReadInstallDate(const std::wstring& company, const std::wstring& ap
 }
 
 std::wstring ReadPartnerSourceId(const std::wstring& company, const std::wstring& app) {
-    return ReadRegText(HKEY_CURRENT_USER, ProductKeyPath(company, app), L"KOVNET_SID");
+    const std::wstring productKey = ProductKeyPath(company, app);
+    return productKey.empty() ? std::wstring() : ReadRegText(HKEY_CURRENT_USER, productKey, L"KOVNET_SID");
 }
 
 InstallOptions ReadInstallOptions(const std::wstring& company, const std::wstring& app) {
     InstallOptions options;
     UniqueHKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\" + company + L"\\" + app).c_str(), 0, KEY_READ | KEY_WRITE,
-                      key.put()) != ERROR_SUCCESS)
+    const std::wstring productKey = ProductKeyPath(company, app);
+    if (productKey.empty() ||
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, productKey.c_str(), 0, KEY_READ | KEY_WRITE, key.put()) != ERROR_SUCCESS)
         return options;
     options.desktop = ReadDword(key.get(), L"Desktop");
     options.login = ReadDword(key.get(), L"Login");

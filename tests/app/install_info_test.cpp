@@ -140,3 +140,24 @@ TEST_F(InstallInfoTest, RegistryTextHelpers) {
 }
 
 }  // namespace
+
+// Without a company or program name there is no product key: "-install"
+// writes nothing, and above all nothing into the root "Software" keys.
+TEST(InstallInfo, MissingProductNamesWriteNothing) {
+    const std::wstring probe = L"VelspritRootProbe";
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software", L"KOVNET_INST_NAME");
+    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, L"Software", L"InstallTime");
+    const std::pair<std::wstring, std::wstring> cases[] = {{L"", probe}, {probe, L""}, {L"", L""}};
+    for (const auto& [company, app] : cases) {
+        EXPECT_EQ(ProductKeyPath(company, app), L"");
+        EXPECT_FALSE(RecordInstallInfo(company, app));
+        EXPECT_FALSE(ReadInstallTime(company, app).has_value());
+    }
+    const std::wstring none = L"<none>";
+    EXPECT_EQ(ReadRegText(HKEY_CURRENT_USER, L"Software", L"KOVNET_INST_NAME", none), none);
+    EXPECT_FALSE(ReadRegQword(HKEY_LOCAL_MACHINE, L"Software", L"InstallTime").has_value());
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        UniqueHKey key;
+        EXPECT_NE(RegOpenKeyExW(root, (L"Software\\" + probe).c_str(), 0, KEY_READ, key.put()), ERROR_SUCCESS);
+    }
+}
