@@ -19,6 +19,10 @@ constexpr uint32_t kChunk = 1 << 20;
 // data arrives, so a header that claims a huge size costs nothing up front.
 constexpr uint64_t kInitialOutput = 16u << 20;
 
+// Working buffers: a chunk, or less for less data, so that small documents
+// (the item states are a few kilobytes) need no large blocks.
+size_t WorkBufferSize(uint64_t dataSize) { return static_cast<size_t>(std::clamp<uint64_t>(dataSize, 4096, kChunk)); }
+
 struct LzmaStream {
     lzma_stream strm = LZMA_STREAM_INIT;
     LzmaStream() = default;
@@ -30,7 +34,7 @@ struct LzmaStream {
 // Gives the coder the next chunk of the input once it has used the last one.
 SSResult Refill(ISSInput& input, LzmaStream& stream, std::vector<uint8_t>& buffer, uint64_t& unread) {
     if (stream.strm.avail_in != 0 || unread == 0) return SS_OK;
-    const uint32_t take = unread < kChunk ? static_cast<uint32_t>(unread) : kChunk;
+    const auto take = static_cast<uint32_t>(std::min<uint64_t>(unread, buffer.size()));
     const SSResult result = ReadExactly(input, buffer.data(), take);
     if (result != SS_OK) return result;
     stream.strm.next_in = buffer.data();
@@ -46,9 +50,9 @@ struct AloneHeader {
     uint64_t size = 0;
 };
 
-void WriteHeader(uint8_t* out, const lzma_options_lzma& options, uint64_t size) {
+void WriteHeader(uint8_t* out, const lzma_options_lzma& options, uint32_t dictionarySize, uint64_t size) {
     out[0] = static_cast<uint8_t>((options.pb * 5 + options.lp) * 9 + options.lc);
-    for (int i = 0; i < 4; ++i) out[1 + i] = static_cast<uint8_t>(options.dict_size >> (8 * i));
+    for (int i = 0; i < 4; ++i) out[1 + i] = static_cast<uint8_t>(dictionarySize >> (8 * i));
     for (int i = 0; i < 8; ++i) out[5 + i] = static_cast<uint8_t>(size >> (8 * i));
 }
 
@@ -95,7 +99,13 @@ SSResult CompressStream(ISSInput* input, ISSOutput* output, int level) {
 
         lzma_options_lzma options;
         lzma_lzma_preset(&options, LZMA_PRESET_DEFAULT);
-        options.dict_size = static_cast<uint32_t>(level) << 20;
+        // The header states the format's dictionary of `level` MiB. The
+        // encoder needs no more than the input holds: its match finder
+        // takes about ten times the dictionary in one block, which a
+        // fragmented 32-bit process may not have for a 16 MiB dictionary.
+        const uint32_t headerDictionary = static_cast<uint32_t>(level) << 20;
+        options.dict_size =
+            static_cast<uint32_t>(std::clamp<uint64_t>(size, LZMA_DICT_SIZE_MIN, headerDictionary));
         options.lc = 3;
         options.lp = 0;
         options.pb = 2;
@@ -112,11 +122,11 @@ SSResult CompressStream(ISSInput* input, ISSOutput* output, int level) {
         if (ret != LZMA_OK) return CoderResult(ret);
 
         uint8_t header[kHeaderSize];
-        WriteHeader(header, options, size);
+        WriteHeader(header, options, headerDictionary, size);
         result = WriteAll(*output, header, kHeaderSize);
         if (result != SS_OK) return result;
 
-        std::vector<uint8_t> in(kChunk), out(kChunk);
+        std::vector<uint8_t> in(WorkBufferSize(size)), out(WorkBufferSize(size));
         uint64_t unread = size;
         stream.strm.next_out = out.data();
         stream.strm.avail_out = out.size();
@@ -153,7 +163,7 @@ SSResult DecompressStream(ISSInput* input, ISSOutput* output) {
         lzma_ret ret = StartDecoder(stream, header);
         if (ret != LZMA_OK) return CoderResult(ret);
 
-        std::vector<uint8_t> in(kChunk), out(kChunk);
+        std::vector<uint8_t> in(WorkBufferSize(inputSize)), out(WorkBufferSize(header.size));
         uint64_t unread = inputSize - kHeaderSize;
         uint64_t produced = 0;
         for (;;) {
