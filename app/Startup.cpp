@@ -9,6 +9,7 @@
 #include "app/ScanTask.h"
 #include "app/StartupMessageBox.h"
 #include "app/SurveyReport.h"
+#include "base/FileBytes.h"
 #include "base/UniqueResource.h"
 #include "skin/StringIds.h"
 #include "ui/Skin.h"
@@ -21,17 +22,6 @@ HBRUSH g_backgroundBrush = nullptr;
 const UINT kMessageStyle = MB_OK | MB_ICONEXCLAMATION;
 
 bool Holds(const std::wstring& text, const wchar_t* part) { return text.find(part) != std::wstring::npos; }
-
-std::wstring ModulePath(HMODULE module) {
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) return L"";
-        if (length < buffer.size()) return std::wstring(buffer.data(), length);
-        if (buffer.size() >= 32768) return L"";
-        buffer.resize(buffer.size() * 2);
-    }
-}
 
 // What the start-up has gathered for the one-shot commands.
 struct StartupContext {
@@ -71,7 +61,7 @@ void RunOneShotCommand(OneShotCommand command, const StartupContext& context, CS
                          command == OneShotCommand::Uninstall);
         break;
     case OneShotCommand::Install:
-        RecordInstallInfo(skin.GetString(L"company_name"), skin.GetString(L"app_name"));
+        (void)RecordInstallInfo(skin.GetString(L"company_name"), skin.GetString(L"app_name"));
         break;
     case OneShotCommand::None:
         break;
@@ -164,7 +154,7 @@ int RunVelsprit(const std::wstring& commandLine) {
     g_resourceInstance = resources;
 
     // 3: the skin from ui.xml beside the executable.
-    const std::wstring programPath = ModulePath(nullptr);
+    const std::wstring programPath = ModuleFilePath(nullptr);
     const std::wstring programFolder = FolderOfPath(programPath);
     if (programPath.empty() || !skin.Load(resources, programFolder + L"\\ui.xml")) {
         ShowMessageBox(nullptr, L"Failed to initialize UI: Please reinstall the application",

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/ComPtr.h"
+#include "base/CurrentUser.h"
 #include "base/UniqueResource.h"
 
 static_assert(sizeof(TASK_TRIGGER) == 48, "the scheduler's trigger record is 48 bytes");
@@ -327,21 +328,13 @@ int CTaskScheduler::EnsureScanTask(const std::wstring& stem, const std::wstring&
 }
 
 bool CTaskScheduler::GetCurrentAccount(std::wstring& user, std::wstring& domain) {
-    UniqueHandle token;
-    if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, token.put()) &&
-        !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()))
-        return false;
-    DWORD size = 0;
-    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-    if (size == 0) return false;
-    std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[size]);
-    if (!buffer || !GetTokenInformation(token.get(), TokenUser, buffer.get(), size, &size)) return false;
-    const auto* tokenUser = reinterpret_cast<const TOKEN_USER*>(buffer.get());
+    const std::vector<BYTE> sid = CurrentUserSid();
+    if (sid.empty()) return false;
     wchar_t name[1024] = {};
     wchar_t dom[1024] = {};
     DWORD nameLen = 1023, domLen = 1023;
     SID_NAME_USE use;
-    if (!LookupAccountSidW(nullptr, tokenUser->User.Sid, name, &nameLen, dom, &domLen, &use)) return false;
+    if (!LookupAccountSidW(nullptr, const_cast<BYTE*>(sid.data()), name, &nameLen, dom, &domLen, &use)) return false;
     user = name;
     domain = dom;
     return true;

@@ -8,9 +8,11 @@ add_library(shredcore STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ShredderChecks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PathSpelling.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecycleBin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WineTrash.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Wow64Redirection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NamePattern.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FolderWalk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShredPaths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RegistryAccess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RegistryWalk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TraceRemoval.cpp)

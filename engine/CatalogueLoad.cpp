@@ -6,22 +6,12 @@
 #include "LocationVariables.h"
 #include "ShellFolders.h"
 #include "TraceEngine.h"
+#include "base/FileBytes.h"
 #include "securestore/SafeStore.h"
 
 namespace {
 
-// The whole file, or false when it cannot be opened or read in full.
-bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
-    UniqueFile file(
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0 || size.QuadPart > 0x7FFFFFFF) return false;
-    bytes.resize(static_cast<size_t>(size.QuadPart));
-    DWORD done = 0;
-    if (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr)) return false;
-    return done == bytes.size();
-}
+constexpr DWORD kMaxDatabaseBytes = 256u << 20;
 
 int32_t ParseDecimal(const wchar_t* text) {
     const long value = std::wcstol(text, nullptr, 10);
@@ -31,7 +21,7 @@ int32_t ParseDecimal(const wchar_t* text) {
 }  // namespace
 
 bool CTraceEngine::LoadCatalogue(HWND window) {
-    return StartWorker(window, FinalDelivery::PostAfterClearing, FinalMessage{WM_TRACE_LOAD_DONE, 0, 0},
+    return StartWorker(window, JobKind::Load, FinalDelivery::PostAfterClearing, FinalMessage{WM_TRACE_LOAD_DONE, 0, 0},
                        [this](FinalMessage& final) {
                            ShredAfterReboot();
                            final.lParam = RunLoad() ? 1 : 0;
@@ -49,7 +39,8 @@ bool CTraceEngine::ReadDatabase(SafeStore::UniqueBuffer& xml, uint32_t& length) 
     const std::wstring path =
         !m_databasePath.empty() ? m_databasePath : probe ? common : ProgramFolder() + L"privacy.db";
     probe.reset();
-    if (!ReadWholeFile(path, container)) return false;
+    // A definitions database is a few megabytes; far more is not one.
+    if (!ReadWholeFile(path, container, kMaxDatabaseBytes)) return false;
 
     uint8_t* plain = nullptr;
     uint32_t plainLength = 0;
@@ -65,7 +56,7 @@ bool CTraceEngine::RunLoad() {
     {
         EngineLockGuard guard(m_lock);
         if (m_catalogue) {
-            SaveItemStates();
+            (void)SaveItemStatesNow();
             FreeCatalogue();
         }
     }
@@ -79,8 +70,11 @@ bool CTraceEngine::RunLoad() {
     }
     const pugi::xml_node root = document.child(L"tessor_def");
     if (!root) return false;
-    m_databaseVersion = ParseDecimal(root.attribute(L"version").value());
-    m_databaseDate = root.attribute(L"date").value();
+    {
+        std::lock_guard<std::mutex> state(m_stateLock);
+        m_databaseVersion = ParseDecimal(root.attribute(L"version").value());
+        m_databaseDate = root.attribute(L"date").value();
+    }
 
     // A fresh table each load, so that a changed database or registry value
     // is seen; the first definition of a name still wins within a load.
@@ -91,6 +85,7 @@ bool CTraceEngine::RunLoad() {
     {
         EngineLockGuard guard(m_lock);
         m_variables = std::move(variables);
+        std::lock_guard<std::mutex> state(m_stateLock);
         m_restrictedFolders = std::move(restricted);
     }
 
@@ -102,11 +97,12 @@ bool CTraceEngine::RunLoad() {
     });
 
     LoadItemStates();
+    IndexCatalogue();
     return m_catalogue != nullptr;
 }
 
 bool CTraceEngine::ListCatalogue(HWND window) {
-    return StartWorker(window, FinalDelivery::SendAfterClearing, FinalMessage{WM_TRACE_LIST_DONE, 0, 0},
+    return StartWorker(window, JobKind::List, FinalDelivery::SendAfterClearing, FinalMessage{WM_TRACE_LIST_DONE, 0, 0},
                        [this](FinalMessage&) { ListNodes(); });
 }
 

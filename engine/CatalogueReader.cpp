@@ -8,6 +8,7 @@
 #include "LocationVariables.h"
 #include "RegistryPath.h"
 #include "ShellFolders.h"
+#include "base/PathText.h"
 
 TraceItemType ParseItemType(const wchar_t* text) {
     static const struct {
@@ -225,7 +226,7 @@ void CatalogueReader::ReadImage(const wchar_t* base64, const wchar_t*& path, Gdi
 
 bool CatalogueReader::IsFixedDrive(const wchar_t* location) {
     std::wstring root(location, wcsnlen(location, 3));
-    LowerCasePath(root);
+    root = ToLowerText(root);
     auto found = m_fixedDrives.find(root);
     if (found == m_fixedDrives.end())
         found = m_fixedDrives.emplace(root, GetDriveTypeW(root.c_str()) == DRIVE_FIXED).first;

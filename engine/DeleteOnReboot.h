@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 class CShredderRandom;
 
@@ -15,16 +16,16 @@ public:
 
     // folder: the delete-on-reboot folder, ending in a backslash; empty when
     // it could not be resolved (then only plain deletion can be scheduled).
-    explicit CDeleteOnReboot(std::wstring folder = {}, bool folderCreated = false)
-        : m_folder(std::move(folder)), m_folderCreated(folderCreated) {}
+    explicit CDeleteOnReboot(std::wstring folder = {}) : m_folder(std::move(folder)) {}
 
     const std::wstring& Folder() const { return m_folder; }
     void SetFolder(std::wstring folder) { m_folder = std::move(folder); }
-    bool FolderCreated() const { return m_folderCreated; }
 
     // Schedules the path for the next restart; returns whether something was
     // scheduled. passes > 0: move into the folder under the file name, "_" and
-    // five random characters; passes == 0: delete.
+    // five random characters (the folder is created first whenever it is
+    // missing, and nothing is moved into a folder that is a link, whose
+    // contents would land elsewhere); passes == 0: delete.
     bool Schedule(const std::wstring& path, int passes, CShredderRandom& random);
 
     // Size in bytes of the system's pending rename list (0 when absent).
@@ -32,8 +33,16 @@ public:
 
 private:
     std::wstring m_folder;
-    bool m_folderCreated = false;
 };
+
+// The targets of the moves in a pending rename list (REG_MULTI_SZ pairs of
+// "\??\source" and "!\??\target", or "" for a deletion), as plain paths.
+std::vector<std::wstring> PendingMoveTargets(const wchar_t* list, size_t characters);
+
+// True when a move waiting for the restart leads into `folder` (ending in a
+// backslash, compared ignoring case): the folder must still exist then, or
+// the move fails and the file stays where it was.
+bool HasPendingMovesInto(const std::wstring& folder);
 
 // True when the folder holding the path is the delete-on-reboot folder, a
 // folder above it or a folder inside it (ignoring case): such paths are never

@@ -13,12 +13,16 @@ struct CTraceEngine::WorkerStart {
     Job job;
 };
 
-bool CTraceEngine::StartWorker(HWND window, FinalDelivery delivery, FinalMessage final, Job job) {
+bool CTraceEngine::StartWorker(HWND window, JobKind kind, FinalDelivery delivery, FinalMessage final, Job job) {
     if (!window) return false;
     HWND expected = nullptr;
     // Only the window's thread starts jobs; the exchange also keeps a second
     // caller from slipping in between the test and the store.
     if (!m_targetWindow.compare_exchange_strong(expected, window)) return false;
+    m_job = kind;
+    // Cleared here, when the job is requested: a cancel that follows at once
+    // must reach the job, even before its thread runs.
+    m_cancel = 0;
     ReapFinishedWorkers();
     auto* start = new (std::nothrow) WorkerStart{this, window, delivery, final, std::move(job)};
     HANDLE thread = start ? reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &WorkerMain, start, 0, nullptr))
@@ -39,7 +43,6 @@ unsigned __stdcall CTraceEngine::WorkerMain(void* parameter) {
 }
 
 void CTraceEngine::RunWorker(HWND window, FinalDelivery delivery, FinalMessage final, const Job& job) {
-    m_cancel = 0;
     try {
         job(final);
     } catch (...) {

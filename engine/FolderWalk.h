@@ -18,11 +18,18 @@ public:
 // with their backslash), but every subfolder is walked. A folder that is a
 // link (junction, symbolic link, mount point) is reported like a folder but
 // never entered: its contents belong to its target, which may be anywhere.
+// That holds for `folder` itself too: when it is a link, nothing is walked.
+// Only the entries "." and ".." are passed over; "..name" is a name.
 void WalkFolder(const std::wstring& folder, const std::wstring* pattern, IFolderWalkSink& sink);
+
+// True when the path (trailing separators ignored) is a link: a junction,
+// symbolic link or mount point.
+bool IsFolderLink(const std::wstring& path);
 
 // Enumerates the platform's own wildcard pattern (such as C:\Temp\*.log;
 // "*" matches across dots, case is ignored) and reports each match that is
-// not a directory. A pattern without a backslash finds nothing.
+// not a directory. A pattern without a backslash finds nothing, and so does
+// one whose folder is a link.
 void FindFilePattern(const std::wstring& pattern, IFolderWalkSink& sink);
 
 // True when a folder below `base` (ending in a backslash) on the way to

@@ -83,16 +83,23 @@ bool WriteReplacing(const std::wstring& path, const CXMLBuffer& buffer) {
 }  // namespace
 
 bool CTraceEngine::SaveItemStates() {
+    // A load replaces the catalogue (saving the states before it frees the
+    // old one); every other job leaves the nodes and their enabled bytes as
+    // they are, so they are read without waiting for the job.
+    if (RunningJob() == JobKind::Load) return false;
+    return SaveItemStatesNow();
+}
+
+bool CTraceEngine::SaveItemStatesNow() {
     const std::wstring path = GetItemStatesPath();
     if (path.empty()) return false;
+    // With no catalogue (a load that failed) there are no states to keep,
+    // and writing would throw away the ones on disk.
+    if (!m_catalogue) return false;
     CXMLBuffer buffer;
     {
-        EngineLockGuard guard(m_lock);
-        // With no catalogue (a load that failed) there are no states to keep,
-        // and writing would throw away the ones on disk.
-        if (!m_catalogue) return false;
         pugi::xml_document document;
-        BuildDocument(m_catalogue, m_whitelist, document);
+        BuildDocument(m_catalogue, GetWhitelist(), document);
         document.save(buffer, L"\t", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
     }
     return WriteReplacing(path, buffer);
@@ -100,8 +107,8 @@ bool CTraceEngine::SaveItemStates() {
 
 void CTraceEngine::LoadItemStates() {
     {
-        EngineLockGuard guard(m_lock);
-        m_whitelist.clear();
+        std::lock_guard<std::mutex> state(m_stateLock);
+        m_whitelist.Clear();
     }
     const std::wstring path = GetItemStatesPath();
     if (path.empty()) return;
@@ -148,10 +155,10 @@ void CTraceEngine::ApplyItemStateDocument(const pugi::xml_node& root, bool legac
         ApplyItemStateEntry(category, application, entity, enabled);
     }
     if (legacy) return;
-    EngineLockGuard guard(m_lock);
+    std::lock_guard<std::mutex> state(m_stateLock);
     for (pugi::xml_node element = root.child(L"whitelist_item"); element;
          element = element.next_sibling(L"whitelist_item"))
-        m_whitelist.emplace_back(element.text().get());
+        m_whitelist.Add(element.text().get());
 }
 
 void CTraceEngine::ApplyItemStateEntry(const std::wstring& category, const std::wstring& application,
@@ -182,36 +189,52 @@ void CTraceEngine::ApplyItemStateEntry(const std::wstring& category, const std::
 
 bool CTraceEngine::SetSelection(void* node, uint8_t value, bool withEnabled) {
     if (!node) return false;
-    EngineLockGuard guard(m_lock);
+    switch (RunningJob()) {
+    case JobKind::None:
+    case JobKind::Shred:
+        break;
+    case JobKind::Scan:
+        // The scan reads the enabled bytes as it goes; only has-results and
+        // selected bytes may change under it.
+        if (withEnabled) return false;
+        break;
+    default:
+        return false;
+    }
+    std::lock_guard<std::mutex> state(m_stateLock);
+    const HandleRef* ref = FindHandle(node);
+    if (!ref) return false;
     auto setNode = [&](uint8_t& hasResults, uint8_t& enabledByte) {
         hasResults = value;
         if (withEnabled) enabledByte = value;
         return true;
     };
-    for (TraceCategory* c = m_catalogue; c; c = c->next) {
-        if (c == node) return setNode(c->hasResults, c->enabled);
-        for (TraceApplication* a = c->firstApplication; a; a = a->next) {
-            if (a == node) return setNode(a->hasResults, a->enabled);
-            for (TraceEntity* e = a->firstEntity; e; e = e->next) {
-                if (e == node) return setNode(e->hasResults, e->enabled);
-                for (TraceItem* i = e->firstItem; i; i = i->next) {
-                    if (i == node) return true;
-                    for (FoundTrace& trace : i->found) {
-                        if (&trace != node) continue;
-                        trace.selected = value;
-                        if (e->whitelistable) {
-                            if (value == 0) {
-                                m_whitelist.push_back(trace.name);
-                            } else if (value == 1) {
-                                auto entry = std::find(m_whitelist.begin(), m_whitelist.end(), trace.name);
-                                if (entry != m_whitelist.end()) m_whitelist.erase(entry);
-                            }
-                        }
-                        return true;
-                    }
-                }
-            }
+    switch (ref->level) {
+    case 1: {
+        auto* c = static_cast<TraceCategory*>(node);
+        return setNode(c->hasResults, c->enabled);
+    }
+    case 2: {
+        auto* a = static_cast<TraceApplication*>(node);
+        return setNode(a->hasResults, a->enabled);
+    }
+    case 3: {
+        auto* e = static_cast<TraceEntity*>(node);
+        return setNode(e->hasResults, e->enabled);
+    }
+    case 4:
+        return true;
+    default:
+        break;
+    }
+    auto& trace = *static_cast<FoundTrace*>(node);
+    trace.selected = value;
+    if (ref->entity && ref->entity->whitelistable) {
+        if (value == 0) {
+            m_whitelist.Add(trace.name);
+        } else if (value == 1) {
+            m_whitelist.Remove(trace.name);
         }
     }
-    return false;
+    return true;
 }

@@ -8,29 +8,11 @@
 #include "PathSpelling.h"
 #include "RegistryPath.h"
 #include "ShellFolders.h"
+#include "base/CurrentUser.h"
+#include "base/PathText.h"
 #include "base/UniqueResource.h"
 
 namespace {
-
-struct LocalFreeTraits {
-    using Type = HLOCAL;
-    static Type Invalid() { return nullptr; }
-    static void Close(Type h) { LocalFree(h); }
-};
-
-std::wstring CurrentUserSid() {
-    UniqueHandle token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return std::wstring();
-    DWORD size = 0;
-    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-    if (size == 0) return std::wstring();
-    std::vector<BYTE> buffer(size);
-    if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return std::wstring();
-    wchar_t* text = nullptr;
-    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) return std::wstring();
-    UniqueResource<LocalFreeTraits> owner(text);
-    return text;
-}
 
 void AddFolderVariable(DelimitingTextStateMachine& table, const wchar_t* name, int csidl) {
     std::wstring path;
@@ -72,7 +54,7 @@ void AddBuiltInVariables(DelimitingTextStateMachine& table) {
     std::wstring temp = ExpandEnvironment(L"%temp%");
     StripTrailingBackslashes(temp);
     table.AddVariable(L"%temp%", temp);
-    table.AddVariable(L"%user_sid%", CurrentUserSid());
+    table.AddVariable(L"%user_sid%", CurrentUserSidText());
     AddFolderVariable(table, L"%userprofile%", CSIDL_PROFILE);
     AddFolderVariable(table, L"%windir%", CSIDL_WINDOWS);
 }
@@ -90,7 +72,7 @@ std::vector<std::wstring> BuildRestrictedFolders() {
     for (int csidl : kFolders) {
         std::wstring path;
         if (!GetShellFolder(csidl, path)) continue;
-        LowerCasePath(path);
+        path = ToLowerText(path);
         add(std::move(path));
     }
     const DWORD drives = GetLogicalDrives();
@@ -186,7 +168,7 @@ bool IsAbsolutePath(const std::wstring& path) {
 std::wstring CanonicalPath(const std::wstring& path) { return IsAbsolutePath(path) ? ResolvedPath(path) : path; }
 
 bool IsRestrictedSpelling(std::wstring path, const std::vector<std::wstring>& restrictedFolders) {
-    LowerCasePath(path);
+    path = ToLowerText(path);
     StripTrailingBackslashes(path);
     return IsRestrictedPath(path, restrictedFolders);
 }

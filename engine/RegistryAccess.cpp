@@ -1,24 +1,11 @@
 #include "engine/RegistryAccess.h"
 
+#include "base/CurrentUser.h"
 #include "base/UniqueResource.h"
 
 namespace {
 
 constexpr DWORD kFullKeyAccess = 0xF003F;  // KEY_ALL_ACCESS
-
-// The current process user's security identifier, copied out of the token.
-std::vector<BYTE> CurrentUserSid() {
-    UniqueHandle token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return {};
-    DWORD size = 0;
-    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-    std::vector<BYTE> buffer(size);
-    if (size == 0 || !GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return {};
-    PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
-    std::vector<BYTE> copy(GetLengthSid(sid));
-    CopySid(static_cast<DWORD>(copy.size()), copy.data(), sid);
-    return copy;
-}
 
 std::vector<BYTE> LocalSystemSid() {
     std::vector<BYTE> sid(SECURITY_MAX_SID_SIZE);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/PathText.h"
 #include "base/UniqueResource.h"
 #include "engine/DeleteOnReboot.h"
 #include "engine/ExactPath.h"
@@ -15,15 +16,6 @@ namespace {
 constexpr size_t kMaxWriteBytes = 4u << 20;
 
 bool IsNotFound(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
-
-// Folder paths may come with a trailing backslash. Through a link, such a
-// path names the target rather than the link (Wine then reports a plain
-// directory), so links are recognised on the path without it.
-std::wstring WithoutTrailingBackslash(const std::wstring& path) {
-    std::wstring trimmed = path;
-    while (trimmed.size() > 3 && trimmed.back() == L'\\') trimmed.pop_back();
-    return trimmed;
-}
 
 // One pass: the pattern (a whole number of clusters) repeated from offset 0
 // to the file's length, then flushed so the pass reaches the disk before the
@@ -182,7 +174,7 @@ bool OverwriteOpenFile(HANDLE file, std::uint64_t size, DWORD clusterSize, const
 }
 
 bool RemoveFolderOrLink(const std::wstring& folder, DWORD* error) {
-    const std::wstring path = ExactPath(WithoutTrailingBackslash(folder));
+    const std::wstring path = ExactPath(WithoutTrailingSeparators(folder));
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return RemoveLinkItself(path, error);
@@ -197,7 +189,7 @@ bool SecureDelete(const std::wstring& given, bool switchOffRedirection, SecureDe
     CWow64RedirectionGuard redirection(switchOffRedirection);
     // `path` is what the user sees and what gets scheduled; `exact` is what
     // the calls use, so a name such as "notes." is not taken for "notes".
-    const std::wstring path = WithoutTrailingBackslash(given);
+    const std::wstring path = WithoutTrailingSeparators(given);
     const std::wstring exact = ExactPath(path);
 
     DWORD attributes = GetFileAttributesW(exact.c_str());

@@ -3,20 +3,14 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "base/PathText.h"
+
 bool GetShellFolder(int csidl, std::wstring& path) {
     wchar_t buffer[MAX_PATH] = {};
     if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer)) || !buffer[0]) return false;
     path = buffer;
     StripTrailingBackslashes(path);
     return true;
-}
-
-void StripTrailingBackslashes(std::wstring& path) {
-    while (!path.empty() && path.back() == L'\\') path.pop_back();
-}
-
-void LowerCasePath(std::wstring& path) {
-    if (!path.empty()) CharLowerBuffW(path.data(), static_cast<DWORD>(path.size()));
 }
 
 std::wstring ExpandEnvironment(const std::wstring& text) {
@@ -32,20 +26,4 @@ std::wstring ExpandEnvironment(const std::wstring& text) {
         out.resize(needed);
     }
     return text;
-}
-
-std::wstring ProgramFolder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) return std::wstring();
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        if (path.size() >= 32768) return std::wstring();
-        path.resize(path.size() * 2);
-    }
-    path.resize(path.find_last_of(L'\\') + 1);
-    return path;
 }

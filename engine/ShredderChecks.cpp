@@ -2,12 +2,8 @@
 
 #include <windows.h>
 
+#include "base/PathText.h"
 #include "engine/PathSpelling.h"
-
-std::wstring ToLowerPath(std::wstring text) {
-    if (!text.empty()) CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
-    return text;
-}
 
 namespace {
 
@@ -20,14 +16,14 @@ std::wstring ResolvedSpelling(const std::wstring& path) {
 bool InsideAsWritten(const std::wstring& path, const std::wstring& windowsFolder) {
     const size_t lastSlash = path.rfind(L'\\');
     if (lastSlash == std::wstring::npos || lastSlash < windowsFolder.size()) return false;
-    return ToLowerPath(path.substr(0, windowsFolder.size())) == ToLowerPath(windowsFolder);
+    return ToLowerText(path.substr(0, windowsFolder.size())) == ToLowerText(windowsFolder);
 }
 
 bool RestrictedAsWritten(const std::wstring& path, const std::vector<std::wstring>& restrictedFolders) {
-    std::wstring candidate = ToLowerPath(path);
+    std::wstring candidate = ToLowerText(path);
     if (!candidate.empty() && candidate.back() == L'\\') candidate.pop_back();
     for (const auto& folder : restrictedFolders) {
-        if (candidate == ToLowerPath(folder)) return true;
+        if (candidate == ToLowerText(folder)) return true;
     }
     return false;
 }

@@ -18,6 +18,3 @@ bool IsRestrictedFolder(const std::wstring& path, const std::vector<std::wstring
 // Both also test the path as the file system resolves it (absolute, "." and
 // ".." applied, trailing dots and spaces trimmed, short names made long), so
 // another spelling of a system place is asked about as well.
-
-// Lower-case copy using the platform's case mapping.
-std::wstring ToLowerPath(std::wstring text);

@@ -20,15 +20,13 @@ bool Wow64Flag() {
 }  // namespace
 
 bool CTraceEngine::SecureDelete(const std::wstring& path, bool switchOffRedirection) {
-    CDeleteOnReboot reboot(m_deleteOnRebootFolder, m_deleteOnRebootCreated != 0);
+    CDeleteOnReboot reboot(m_deleteOnRebootFolder);
     SecureDeleteContext context;
     context.passes = m_passCount;
     context.random = &m_random;
     context.deleteOnReboot = &reboot;
     context.cancelled = [this] { return IsCancelRequested(); };
-    const bool deleted = ::SecureDelete(path, switchOffRedirection, context);
-    m_deleteOnRebootCreated = reboot.FolderCreated() ? 1 : 0;
-    return deleted;
+    return ::SecureDelete(path, switchOffRedirection, context);
 }
 
 bool CTraceEngine::IsInsideWindowsFolder(const std::wstring& path) const {
@@ -40,14 +38,14 @@ bool CTraceEngine::IsRestrictedFolder(const std::wstring& path) {
 }
 
 void CTraceEngine::AddShredPath(const std::wstring& path) {
-    EngineLockGuard guard(m_lock);
+    std::lock_guard<std::mutex> state(m_stateLock);
     m_shredList.push_back(path);
 }
 
 bool CTraceEngine::StartShred(HWND window, int32_t passes) {
     if (IsWorkerRunning()) return false;
     SetPassCount(passes);
-    return StartWorker(window, FinalDelivery::SendBeforeClearing, FinalMessage{WM_TRACE_SHRED_DONE, 0, 0},
+    return StartWorker(window, JobKind::Shred, FinalDelivery::SendBeforeClearing, FinalMessage{WM_TRACE_SHRED_DONE, 0, 0},
                        [this](FinalMessage& final) { RunShred(final); });
 }
 
@@ -56,11 +54,18 @@ void CTraceEngine::RunShred(FinalMessage& final) {
     m_tracesFailed = 0;
     EngineLockGuard guard(m_lock);
     const DWORD start = GetTickCount();
+    // The job takes the list as it stands; paths added while it runs wait
+    // for the next shred.
+    std::vector<std::wstring> paths;
+    {
+        std::lock_guard<std::mutex> state(m_stateLock);
+        paths.swap(m_shredList);
+    }
     SendToTarget(WM_TRACE_SHRED_START, 0, 0);
 
-    const size_t count = m_shredList.size();
+    const size_t count = paths.size();
     for (size_t i = 0; i < count; ++i) {
-        const std::wstring& path = m_shredList[i];
+        const std::wstring& path = paths[i];
         const wchar_t* reported = nullptr;
         if (!IsCancelRequested()) {
             if (m_scanOnly) {
@@ -76,17 +81,18 @@ void CTraceEngine::RunShred(FinalMessage& final) {
         SendToTarget(WM_TRACE_SHRED_PROGRESS, reinterpret_cast<WPARAM>(reported), (i + 1) * 100ull / count);
         if (IsCancelRequested()) break;
     }
-    m_shredList.clear();
 
-    EmptyRecycleBinWhenNoItems();
-    PruneUrlCacheIndex();
+    if (!m_scanOnly) {
+        EmptyRecycleBinWhenNoItems();
+        PruneUrlCacheIndex();
+    }
     final.wParam = GetTickCount() - start;
     final.lParam = 0;
 }
 
 void CTraceEngine::ShredAfterReboot() {
     const std::wstring folder = m_deleteOnRebootFolder;
-    if (folder.empty()) return;
+    if (folder.empty() || m_scanOnly) return;
     // Asked without the trailing backslash, which through a link names the
     // link's target.
     const std::wstring itself = folder.back() == L'\\' ? folder.substr(0, folder.size() - 1) : folder;
@@ -116,24 +122,30 @@ void CTraceEngine::ShredAfterReboot() {
     struct Walk final : IFolderWalkSink {
         CTraceEngine& engine;
         TraceItem& item;
-        Walk(CTraceEngine& e, TraceItem& i) : engine(e), item(i) {}
+        TraceEntity& entity;
+        Walk(CTraceEngine& e, TraceItem& i, TraceEntity& t) : engine(e), item(i), entity(t) {}
         bool Cancelled() override { return engine.IsCancelRequested(); }
         void FoundFile(const std::wstring& f, const std::wstring& n) override {
-            engine.RecordTrace(item, false, kItemFile, f, n);
+            engine.RecordTrace(item, entity, kItemFile, f, n);
         }
         void FoundFolder(const std::wstring& f, const std::wstring& n) override {
-            engine.RecordTrace(item, false, kItemFolder, f, n);
+            engine.RecordTrace(item, entity, kItemFolder, f, n);
         }
-    } walk(*this, item);
+    } walk(*this, item, entity);
     WalkFolder(folder, nullptr, walk);
 
     if (!item.found.empty()) {
-        m_cancel = 0;
         m_tracesCleaned = m_tracesFailed = m_tracesProcessed = 0;
         CleanItemTraces(item, nullptr, static_cast<uint32_t>(item.found.size()));
     }
-    RemoveFolderOrLink(folder);
-    item.found.clear();
+    // Moves into the folder that are still waiting for the restart (made by
+    // an earlier job of this session) need it to be there at the restart.
+    if (!HasPendingMovesInto(folder)) RemoveFolderOrLink(folder);
+    {
+        std::lock_guard<std::mutex> state(m_stateLock);
+        for (const FoundTrace& trace : item.found) m_traceHandles.erase(&trace);
+        item.found.clear();
+    }
 
     m_targetWindow = previous;
     SendToTarget(WM_TRACE_REBOOT_SHRED_END, 0, 0);

@@ -41,7 +41,7 @@ std::wstring RegistryValueText(HKEY root, const std::wstring& key, const std::ws
     return std::to_wstring(number);
 }
 
-std::wstring TraceText(const TraceItem& item, const FoundTrace& trace, int& kind) {
+std::wstring TraceText(HKEY root, const FoundTrace& trace, int& kind) {
     switch (trace.type) {
     case kItemFile:
     case kItemFolder:
@@ -49,8 +49,8 @@ std::wstring TraceText(const TraceItem& item, const FoundTrace& trace, int& kind
         return trace.path + trace.name;
     case kItemRegValue:
     case kItemRegKey: {
-        std::wstring text = std::wstring(RootName(item.root)) + L"\\" + trace.path + L"\\" + trace.name;
-        if (trace.type == kItemRegValue) text += L" = " + RegistryValueText(item.root, trace.path, trace.name);
+        std::wstring text = std::wstring(RootName(root)) + L"\\" + trace.path + L"\\" + trace.name;
+        if (trace.type == kItemRegValue) text += L" = " + RegistryValueText(root, trace.path, trace.name);
         return text;
     }
     case kItemIniValue: {
@@ -68,25 +68,28 @@ std::wstring TraceText(const TraceItem& item, const FoundTrace& trace, int& kind
 int CTraceEngine::DescribeNode(const void* node, wchar_t* buffer, size_t size) {
     int kind = 1;
     std::wstring text = L"<item not found>";
-    bool found = false;
-    for (TraceCategory* c = m_catalogue; c && !found; c = c->next) {
-        if (c == node) text = c->name, found = true;
-        for (TraceApplication* a = c->firstApplication; a && !found; a = a->next) {
-            if (a == node) text = a->name, found = true;
-            for (TraceEntity* e = a->firstEntity; e && !found; e = e->next) {
-                if (e == node) text = e->name, found = true;
-                for (TraceItem* i = e->firstItem; i && !found; i = i->next) {
-                    if (i == node) text = i->target, found = true;
-                    for (const FoundTrace& t : i->found) {
-                        if (&t != node) continue;
-                        text = TraceText(*i, t, kind);
-                        found = true;
-                        break;
-                    }
-                }
+    // The node's strings are copied under the state lock (a job may free the
+    // found traces meanwhile); registry and INI reads happen after it.
+    FoundTrace trace;
+    HKEY root = nullptr;
+    bool isTrace = false;
+    {
+        std::lock_guard<std::mutex> state(m_stateLock);
+        if (const HandleRef* ref = FindHandle(node)) {
+            switch (ref->level) {
+            case 1: text = static_cast<const TraceCategory*>(node)->name; break;
+            case 2: text = static_cast<const TraceApplication*>(node)->name; break;
+            case 3: text = static_cast<const TraceEntity*>(node)->name; break;
+            case 4: text = static_cast<const TraceItem*>(node)->target; break;
+            default:
+                trace = *static_cast<const FoundTrace*>(node);
+                root = ref->item->root;
+                isTrace = true;
+                break;
             }
         }
     }
+    if (isTrace) text = TraceText(root, trace, kind);
     if (buffer && size > 0) {
         const size_t length = std::min(text.size(), size - 1);
         text.copy(buffer, length);

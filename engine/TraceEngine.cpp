@@ -11,10 +11,10 @@
 
 namespace {
 
-// <folder>\company\app\ + file, or "" when the folder is unknown.
+// <folder>\company\app\ + file, or "" when the folder or a name is unknown.
 std::wstring ProductPath(int csidl, const std::wstring& company, const std::wstring& app, const wchar_t* file) {
     std::wstring folder;
-    if (!GetShellFolder(csidl, folder)) return std::wstring();
+    if (company.empty() || app.empty() || !GetShellFolder(csidl, folder)) return std::wstring();
     return folder + L"\\" + company + L"\\" + app + L"\\" + file;
 }
 
@@ -48,13 +48,23 @@ std::wstring CTraceEngine::GetCommonDatabasePath() const {
 }
 
 std::vector<std::wstring> CTraceEngine::GetWhitelist() {
-    EngineLockGuard guard(m_lock);
-    return m_whitelist;
+    std::lock_guard<std::mutex> state(m_stateLock);
+    return m_whitelist.Entries();
 }
 
 std::vector<std::wstring> CTraceEngine::GetRestrictedFolders() {
-    EngineLockGuard guard(m_lock);
+    std::lock_guard<std::mutex> state(m_stateLock);
     return m_restrictedFolders;
+}
+
+int32_t CTraceEngine::GetDatabaseVersion() const {
+    std::lock_guard<std::mutex> state(m_stateLock);
+    return m_databaseVersion;
+}
+
+std::wstring CTraceEngine::GetDatabaseDate() const {
+    std::lock_guard<std::mutex> state(m_stateLock);
+    return m_databaseDate;
 }
 
 bool CTraceEngine::ResetItemStates() {
@@ -67,6 +77,13 @@ bool CTraceEngine::ResetItemStates() {
 }
 
 void CTraceEngine::FreeCatalogue() {
+    {
+        // Handles go first: a lookup from the window's thread finds nothing
+        // rather than a node being freed.
+        std::lock_guard<std::mutex> state(m_stateLock);
+        m_catalogueHandles.clear();
+        m_traceHandles.clear();
+    }
     for (TraceCategory* category = m_catalogue; category;) {
         TraceCategory* next = category->next;
         DestroyCategory(category);
@@ -77,8 +94,38 @@ void CTraceEngine::FreeCatalogue() {
 }
 
 void CTraceEngine::FreeFoundTraces() {
+    std::lock_guard<std::mutex> state(m_stateLock);
+    m_traceHandles.clear();
     for (TraceCategory* category = m_catalogue; category; category = category->next)
         for (TraceApplication* application = category->firstApplication; application; application = application->next)
             for (TraceEntity* entity = application->firstEntity; entity; entity = entity->next)
                 for (TraceItem* item = entity->firstItem; item; item = item->next) item->found.clear();
+}
+
+void CTraceEngine::IndexCatalogue() {
+    std::lock_guard<std::mutex> state(m_stateLock);
+    m_catalogueHandles.clear();
+    for (TraceCategory* c = m_catalogue; c; c = c->next) {
+        m_catalogueHandles[c] = HandleRef{1, nullptr, nullptr};
+        for (TraceApplication* a = c->firstApplication; a; a = a->next) {
+            m_catalogueHandles[a] = HandleRef{2, nullptr, nullptr};
+            for (TraceEntity* e = a->firstEntity; e; e = e->next) {
+                m_catalogueHandles[e] = HandleRef{3, nullptr, e};
+                for (TraceItem* i = e->firstItem; i; i = i->next) m_catalogueHandles[i] = HandleRef{4, i, e};
+            }
+        }
+    }
+}
+
+const CTraceEngine::HandleRef* CTraceEngine::FindHandle(const void* node) const {
+    auto found = m_traceHandles.find(node);
+    if (found != m_traceHandles.end()) return &found->second;
+    found = m_catalogueHandles.find(node);
+    return found != m_catalogueHandles.end() ? &found->second : nullptr;
+}
+
+const TraceItem* CTraceEngine::GetTraceItem(const void* trace) const {
+    std::lock_guard<std::mutex> state(m_stateLock);
+    const HandleRef* ref = FindHandle(trace);
+    return ref && ref->level == 5 ? ref->item : nullptr;
 }

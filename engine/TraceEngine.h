@@ -2,15 +2,36 @@
 // CTraceEngine: the definition catalogue and the worker threads that load,
 // list, scan, clean and shred. The main window owns one engine for the life
 // of the process. Workers report to their target window by messages only
-// (EngineMessages.h); the window's handlers must not call operations that
-// take the engine lock while a scan, clean or shred holds it.
+// (EngineMessages.h).
+//
+// Threads. One thread, the window's, calls the public operations and starts
+// jobs; at most one worker runs a job at a time. Two locks:
+// - the engine lock, held by a worker for its whole job (the load only while
+//   it frees the old catalogue or appends a node). No public operation takes
+//   it, so the window's thread never waits for a worker, not even inside the
+//   handler of a message the worker sent while holding it.
+// - the state lock, held only for short copies and never while a message is
+//   sent. It guards what both sides touch while a worker runs: the whitelist,
+//   the restricted folders, the shred list, the database version and date,
+//   the handle index, found traces' selected bytes and the nodes' has-results
+//   bytes during a scan.
+// While a worker runs, the window's thread may call: Cancel, IsWorkerRunning,
+// the counters and getters, GetWhitelist, GetRestrictedFolders,
+// IsRestrictedFolder, IsInsideWindowsFolder, AddShredPath (kept for the next
+// shred), DescribeNode, GetCategoryCleanedCount, SaveItemStates (refused
+// during a load, which saves the states itself) and SetSelection (refused
+// while the catalogue is loaded, listed or cleaned, and with the enabled
+// flag also during a scan). The job starters ignore a request while a worker
+// runs. Refused calls return false and change nothing.
 #include <windows.h>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -20,6 +41,7 @@
 #include "EngineMessages.h"
 #include "ShredderRandom.h"
 #include "TraceNodes.h"
+#include "Whitelist.h"
 #include "base/UniqueResource.h"
 #include "securestore/SafeStore.h"
 
@@ -56,14 +78,13 @@ public:
     // Writes beside the file and then replaces it, so a failed save keeps the
     // previous file; nothing is written while the catalogue is empty.
     bool SaveItemStates();
-    void LoadItemStates();
     // Changes the node a message named: a found trace's selected byte (and
     // the whitelist), or a category's, application's or entity's has-results
     // byte and, with `withEnabled`, its enabled byte. False for unknown handles.
     bool SetSelection(void* node, uint8_t value, bool withEnabled);
 
-    int32_t GetDatabaseVersion() const { return m_databaseVersion; }
-    std::wstring GetDatabaseDate() const { return m_databaseDate; }
+    int32_t GetDatabaseVersion() const;
+    std::wstring GetDatabaseDate() const;
 
     uint32_t GetTracesFound() const { return m_tracesFound; }
     uint32_t GetTracesWhitelisted() const { return m_tracesWhitelisted; }
@@ -71,6 +92,10 @@ public:
     uint32_t GetTracesFailed() const { return m_tracesFailed; }
     uint32_t GetTracesProcessed() const { return m_tracesProcessed; }
 
+    // Scan-only: jobs report as usual but change nothing on the machine (the
+    // clean and shred remove nothing, the load's shred-after-reboot step and
+    // the cache and recycle-bin tidying are left out). Set it before the load
+    // for a run that must change nothing at all.
     void SetScanOnly(bool scanOnly) { m_scanOnly = scanOnly ? 1 : 0; }
     bool IsScanOnly() const { return m_scanOnly != 0; }
     // Values above 10 are stored as 11.
@@ -79,6 +104,8 @@ public:
 
     // Read access for the window's thread while no worker runs, and for tests.
     const TraceCategory* GetCatalogue() const { return m_catalogue; }
+    // The catalogue item a found trace of the last scan belongs to, or null.
+    const TraceItem* GetTraceItem(const void* trace) const;
     // Memory held by the catalogue's nodes and strings.
     size_t GetCatalogueBytes() const { return m_arena.BytesReserved(); }
     std::vector<std::wstring> GetWhitelist();
@@ -94,7 +121,7 @@ public:
     void SetDatabasePath(const std::wstring& path) { m_databasePath = path; }
 
     // Removes what earlier runs left in the delete-on-reboot folder; runs
-    // first in every load, on the load worker.
+    // first in every load, on the load worker. Nothing in scan-only mode.
     void ShredAfterReboot();
 
     // ---- scan, clean and shred (TraceScanner.cpp, TraceDescribe.cpp,
@@ -134,10 +161,14 @@ protected:
     };
     using Job = std::function<void(FinalMessage&)>;
 
-    // Starts `job` on a new thread unless a worker runs. The job receives the
-    // final message preset by the caller and may change it; it is delivered
-    // even when the job fails with an exception.
-    bool StartWorker(HWND window, FinalDelivery delivery, FinalMessage final, Job job);
+    enum class JobKind : uint8_t { None, Load, List, Scan, Clean, Shred };
+
+    // Starts `job` on a new thread unless a worker runs, clearing the cancel
+    // request first (so a cancel right after the start is never lost). The
+    // job receives the final message preset by the caller and may change it;
+    // it is delivered even when the job fails with an exception.
+    bool StartWorker(HWND window, JobKind kind, FinalDelivery delivery, FinalMessage final, Job job);
+    JobKind RunningJob() const { return IsWorkerRunning() ? m_job.load() : JobKind::None; }
 
     // Sends a message to the current target window and returns its result.
     LRESULT SendToTarget(UINT message, WPARAM wParam, LPARAM lParam) const;
@@ -149,6 +180,9 @@ protected:
     void FreeCatalogue();
     // Frees every item's found traces (caller holds the lock).
     void FreeFoundTraces();
+    // Enters every category, application, entity and item into the handle
+    // index (after a load).
+    void IndexCatalogue();
 
 private:
     struct WorkerStart;
@@ -158,6 +192,7 @@ private:
     void WaitForWorkers();
 
     bool RunLoad();
+    void LoadItemStates();
     bool ReadDatabase(SafeStore::UniqueBuffer& xml, uint32_t& length);
     void ListNodes();
     void ApplyItemStateEntry(const std::wstring& category, const std::wstring& application,
@@ -166,9 +201,11 @@ private:
 
     void SendNodeRecord(int32_t level, const wchar_t* name, const wchar_t* help, const wchar_t* imagePath,
                         bool loadImage, uint8_t selected, uint8_t secondFlag, const wchar_t* fullPath, void* node);
-    void RecordTrace(TraceItem& item, bool whitelistable, int32_t type, const std::wstring& path,
+    void RecordTrace(TraceItem& item, TraceEntity& entity, int32_t type, const std::wstring& path,
                      const std::wstring& name);
-    void ScanItem(TraceItem& item, bool whitelistable);
+    void ScanItem(TraceItem& item, TraceEntity& entity);
+    void SetHasResults(uint8_t& hasResults, uint8_t value);
+    bool SaveItemStatesNow();
     void RunScan(FinalMessage& final);
     void WithdrawEmptyNodes(const std::unordered_set<const void*>& visited);
     bool RemoveTrace(const TraceItem& item, const FoundTrace& trace);
@@ -177,28 +214,43 @@ private:
     void RunClean(FinalMessage& final);
     void RunShred(FinalMessage& final);
 
+    // What a handle names: a node of the catalogue, or a found trace with
+    // the item and entity it belongs to.
+    struct HandleRef {
+        int32_t level = 0;  // 1 category, 2 application, 3 entity, 4 item, 5 found trace
+        TraceItem* item = nullptr;
+        TraceEntity* entity = nullptr;
+    };
+    // The handle's entry, or null (caller holds the state lock).
+    const HandleRef* FindHandle(const void* node) const;
+
     // ---- fields ----
     TraceCategory* m_catalogue = nullptr;
     CEngineLock m_lock;
+    mutable std::mutex m_stateLock;
     std::atomic<HWND> m_targetWindow{nullptr};
+    std::atomic<JobKind> m_job{JobKind::None};
     int32_t m_databaseVersion = 0;
     std::wstring m_databaseDate;
-    uint32_t m_tracesFound = 0;
-    uint32_t m_tracesWhitelisted = 0;
-    uint32_t m_tracesCleaned = 0;
-    uint32_t m_tracesFailed = 0;
-    uint32_t m_tracesProcessed = 0;
+    std::atomic<uint32_t> m_tracesFound{0};
+    std::atomic<uint32_t> m_tracesWhitelisted{0};
+    std::atomic<uint32_t> m_tracesCleaned{0};
+    std::atomic<uint32_t> m_tracesFailed{0};
+    std::atomic<uint32_t> m_tracesProcessed{0};
     std::atomic<uint8_t> m_cancel{0};
-    uint8_t m_scanOnly = 0;
+    std::atomic<uint8_t> m_scanOnly{0};
     int32_t m_passCount = 1;
     std::wstring m_windowsFolder;
     size_t m_windowsFolderLength = 0;
     wchar_t m_deleteOnRebootFolder[MAX_PATH] = {};
-    uint8_t m_deleteOnRebootCreated = 0;
     std::vector<std::wstring> m_shredList;
+    // Handles of the catalogue's nodes and of the last scan's found traces:
+    // every lookup by handle is one hash probe.
+    std::unordered_map<const void*, HandleRef> m_catalogueHandles;
+    std::unordered_map<const void*, HandleRef> m_traceHandles;
     std::unique_ptr<DelimitingTextStateMachine> m_variables;
     std::vector<std::wstring> m_restrictedFolders;
-    std::vector<std::wstring> m_whitelist;
+    CWhitelist m_whitelist;
     // Random overwrite bytes, file names and registry data.
     CShredderRandom m_random;
     std::wstring m_databasePath;

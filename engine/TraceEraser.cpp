@@ -20,7 +20,7 @@ bool Cleanable(const TraceEntity* e) { return e->enabled && e->hasResults; }
 bool CTraceEngine::StartClean(HWND window, int32_t passes) {
     if (IsWorkerRunning()) return false;
     SetPassCount(passes);
-    return StartWorker(window, FinalDelivery::SendBeforeClearing, FinalMessage{WM_TRACE_CLEAN_DONE, 0, 0},
+    return StartWorker(window, JobKind::Clean, FinalDelivery::SendBeforeClearing, FinalMessage{WM_TRACE_CLEAN_DONE, 0, 0},
                        [this](FinalMessage& final) { RunClean(final); });
 }
 
@@ -143,7 +143,7 @@ void CTraceEngine::RunClean(FinalMessage& final) {
         }
         FreeFoundTraces();
     }
-    PruneUrlCacheIndex();
+    if (!m_scanOnly) PruneUrlCacheIndex();
     final.wParam = GetTickCount() - start;
     final.lParam = 0;
 }

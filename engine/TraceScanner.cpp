@@ -66,7 +66,7 @@ void ScanFolderItem(const std::wstring& target, ItemScan& scan) {
 }  // namespace
 
 bool CTraceEngine::StartScan(HWND window) {
-    return StartWorker(window, FinalDelivery::SendBeforeClearing, FinalMessage{WM_TRACE_SCAN_DONE, 0, 0},
+    return StartWorker(window, JobKind::Scan, FinalDelivery::SendBeforeClearing, FinalMessage{WM_TRACE_SCAN_DONE, 0, 0},
                        [this](FinalMessage& final) { RunScan(final); });
 }
 
@@ -87,21 +87,32 @@ void CTraceEngine::SendNodeRecord(int32_t level, const wchar_t* name, const wcha
     SendToTarget(WM_TRACE_ADD_NODE, 1, reinterpret_cast<LPARAM>(&info));
 }
 
-void CTraceEngine::RecordTrace(TraceItem& item, bool whitelistable, int32_t type, const std::wstring& path,
+void CTraceEngine::RecordTrace(TraceItem& item, TraceEntity& entity, int32_t type, const std::wstring& path,
                                const std::wstring& name) {
-    FoundTrace& trace = item.found.push_back(FoundTrace{type, 1, path, name});
-    ++m_tracesFound;
-    if (whitelistable && std::find(m_whitelist.begin(), m_whitelist.end(), trace.name) != m_whitelist.end()) {
-        trace.selected = 0;
-        ++m_tracesWhitelisted;
+    FoundTrace* added = nullptr;
+    {
+        std::lock_guard<std::mutex> state(m_stateLock);
+        added = &item.found.push_back(FoundTrace{type, 1, path, name});
+        if (entity.whitelistable && m_whitelist.Contains(added->name)) {
+            added->selected = 0;
+            ++m_tracesWhitelisted;
+        }
+        m_traceHandles[added] = HandleRef{5, &item, &entity};
     }
+    FoundTrace& trace = *added;
+    ++m_tracesFound;
     const std::wstring fullPath = trace.path + trace.name;
     const bool isFile = type == kItemFile;
     SendNodeRecord(4, trace.name.empty() ? trace.path.c_str() : trace.name.c_str(), nullptr, nullptr, false,
                    trace.selected, 0, isFile ? fullPath.c_str() : nullptr, &trace);
 }
 
-void CTraceEngine::ScanItem(TraceItem& item, bool whitelistable) {
+void CTraceEngine::SetHasResults(uint8_t& hasResults, uint8_t value) {
+    std::lock_guard<std::mutex> state(m_stateLock);
+    hasResults = value;
+}
+
+void CTraceEngine::ScanItem(TraceItem& item, TraceEntity& entity) {
     if (item.restricted) {
         std::wstring line = L"Skipping Restricted Path: ";
         line += item.target;
@@ -109,7 +120,7 @@ void CTraceEngine::ScanItem(TraceItem& item, bool whitelistable) {
         return;
     }
     ItemScan scan(m_cancel, [&](int32_t type, const std::wstring& path, const std::wstring& name) {
-        RecordTrace(item, whitelistable, type, path, name);
+        RecordTrace(item, entity, type, path, name);
     });
     const std::wstring target = item.target;
     switch (item.type) {
@@ -117,7 +128,7 @@ void CTraceEngine::ScanItem(TraceItem& item, bool whitelistable) {
         UniqueHKey key;
         if (item.root && RegOpenKeyExW(item.root, item.target, 0, KEY_QUERY_VALUE, key.put()) == ERROR_SUCCESS &&
             RegQueryValueExW(key.get(), item.valueName, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
-            RecordTrace(item, whitelistable, kItemRegValue, target, item.valueName);
+            RecordTrace(item, entity, kItemRegValue, target, item.valueName);
         break;
     }
     case kItemRegKey:
@@ -131,7 +142,7 @@ void CTraceEngine::ScanItem(TraceItem& item, bool whitelistable) {
         break;
     case kItemIniValue:
         if (!ReadIniValue(target, item.valueName).empty())
-            RecordTrace(item, whitelistable, kItemIniValue, target, item.valueName);
+            RecordTrace(item, entity, kItemIniValue, target, item.valueName);
         break;
     default:
         break;
@@ -160,24 +171,24 @@ void CTraceEngine::RunScan(FinalMessage& final) {
             c->foundCount = 0;
             if (!c->enabled) continue;
             c->cleanedCount = 0;
-            c->hasResults = 1;
+            SetHasResults(c->hasResults, 1);
             visited.insert(c);
             SendNodeRecord(1, c->name, c->help, c->imagePath, true, 1, 0, nullptr, c);
             for (TraceApplication* a = c->firstApplication; a && !IsCancelRequested(); a = a->next) {
                 a->foundCount = 0;
                 if (!a->enabled || !a->installed) continue;
-                a->hasResults = 1;
+                SetHasResults(a->hasResults, 1);
                 visited.insert(a);
                 SendNodeRecord(2, a->name, nullptr, a->imagePath, true, 1, 1, nullptr, a);
                 for (TraceEntity* e = a->firstEntity; e && !IsCancelRequested(); e = e->next) {
                     e->foundCount = 0;
                     if (!e->enabled) continue;
-                    e->hasResults = 1;
+                    SetHasResults(e->hasResults, 1);
                     visited.insert(e);
                     SendNodeRecord(3, e->name, e->help, nullptr, false, 1, 0, nullptr, e);
                     const uint32_t before = m_tracesFound;
                     for (TraceItem* i = e->firstItem; i && !IsCancelRequested(); i = i->next) {
-                        ScanItem(*i, e->whitelistable != 0);
+                        ScanItem(*i, *e);
                         ++processed;
                         progress();
                     }
@@ -196,7 +207,7 @@ void CTraceEngine::RunScan(FinalMessage& final) {
 
 void CTraceEngine::WithdrawEmptyNodes(const std::unordered_set<const void*>& visited) {
     auto withdraw = [this](auto* node) {
-        node->hasResults = 0;
+        SetHasResults(node->hasResults, 0);
         SendToTarget(WM_TRACE_WITHDRAW_NODE, reinterpret_cast<WPARAM>(node), 0);
     };
     for (TraceCategory* c = m_catalogue; c; c = c->next) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "base/FileBytes.h"
 #include "base/UniqueResource.h"
 #include "quillet/QuilletApi.h"
 #include "quillet/QuilletPlayer.h"
@@ -39,13 +40,13 @@ std::wstring ScriptPath() {
     std::wstring path = Environment(L"QUILLET_SCRIPT");
     if (!path.empty()) return path;
     HMODULE self = nullptr;
-    wchar_t module[MAX_PATH] = {};
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(&ScriptPath), &self) ||
-        GetModuleFileNameW(self, module, MAX_PATH) == 0 || GetLastError() == ERROR_INSUFFICIENT_BUFFER)
+                            reinterpret_cast<LPCWSTR>(&ScriptPath), &self))
         return L"";
-    path = module;
-    return path.substr(0, path.rfind(L'\\') + 1) + L"Quillet3.txt";
+    // The length the call returns says whether the path fitted; the last
+    // error is not reset by a call that succeeds.
+    const std::wstring folder = ModuleFolder(self);
+    return folder.empty() ? L"" : folder + L"Quillet3.txt";
 }
 
 QuilletScript LoadScript() {

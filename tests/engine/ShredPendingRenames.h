@@ -21,6 +21,8 @@ public:
     // The scheduled renames, without the "\??\" and "!" markers.
     std::vector<Rename> List() const;
     bool Fill(DWORD bytes);  // a list of that size of empty entries
+    // Empties the list, as a restart does once it has carried it out.
+    void Clear() { RegDeleteValueW(m_key, L"PendingFileRenameOperations"); }
 
 private:
     HKEY m_key = nullptr;

@@ -423,14 +423,14 @@ class JobEngine : public CTraceEngine {
 public:
     using CTraceEngine::CTraceEngine;
     bool StartFinishingJob(HWND window) {
-        return StartWorker(window, FinalDelivery::SendBeforeClearing, FinalMessage{WM_TRACE_SCAN_DONE, 5, 0},
+        return StartWorker(window, JobKind::Scan, FinalDelivery::SendBeforeClearing, FinalMessage{WM_TRACE_SCAN_DONE, 5, 0},
                            [this](FinalMessage& final) {
                                SendToTarget(WM_TRACE_SCAN_PROGRESS, 0, 50);
                                final.lParam = IsCancelRequested() ? 1 : 0;
                            });
     }
     bool StartThrowingJob(HWND window) {
-        return StartWorker(window, FinalDelivery::SendBeforeClearing, FinalMessage{WM_TRACE_CLEAN_DONE, 0, 0},
+        return StartWorker(window, JobKind::Clean, FinalDelivery::SendBeforeClearing, FinalMessage{WM_TRACE_CLEAN_DONE, 0, 0},
                            [](FinalMessage&) { throw std::bad_alloc(); });
     }
 };

@@ -321,11 +321,22 @@ TEST(LegacyItemStates, ApplicationPrefix) {
 }
 
 TEST_F(ItemStatesTest, SetSelectionChangesNodesAndTheWhitelist) {
+    // A value both entities' items find, so each has a trace named "a.txt".
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, L"a\\b", L"a.txt", REG_SZ, L"x", 4), ERROR_SUCCESS);
     Load();
+    ASSERT_TRUE(m_engine->StartScan(m_window.hwnd()));
+    ASSERT_TRUE(m_window.WaitFor(WM_TRACE_SCAN_DONE));
+    m_window.Pump(50);
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"a");
     TraceEntity* whitelistable = Entity(L"Fox Portable", L"Cache");
     TraceEntity* plain = Entity(L"Fox 3.5", L"Cache");
-    FoundTrace& kept = whitelistable->firstItem->found.push_back(FoundTrace{3, 1, L"C:\\x\\", L"a.txt"});
-    FoundTrace& other = plain->firstItem->found.push_back(FoundTrace{3, 1, L"C:\\x\\", L"a.txt"});
+    ASSERT_NE(whitelistable, nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_FALSE(whitelistable->firstItem->found.empty());
+    ASSERT_FALSE(plain->firstItem->found.empty());
+    FoundTrace& kept = whitelistable->firstItem->found.front();
+    FoundTrace& other = plain->firstItem->found.front();
+    ASSERT_EQ(kept.name, L"a.txt");
 
     EXPECT_TRUE(m_engine->SetSelection(&kept, 0, false));
     EXPECT_TRUE(m_engine->SetSelection(&kept, 0, false));

@@ -334,6 +334,7 @@ TEST_F(EngineJobsTest, LockedFileWaitsForTheRestartAndTheNextLoadShredsIt) {
 
     // What the restart would do, then the next load.
     ASSERT_TRUE(MoveFileW(renames[0].first.c_str(), renames[0].second.c_str()));
+    pending.Clear();
     window.Clear();
     Load();
     EXPECT_FALSE(PathExists(renames[0].second));

@@ -2,6 +2,7 @@
 // confirmation checks and where delete-on-reboot may move things.
 #include <gtest/gtest.h>
 
+#include "base/PathText.h"
 #include "engine/DeleteOnReboot.h"
 #include "engine/SecureDelete.h"
 #include "engine/ShredderChecks.h"
@@ -108,8 +109,8 @@ TEST(ShredRules, ChecksSeeThroughOtherSpellingsOfAFolder) {
     wchar_t shortName[MAX_PATH] = L"";
     ASSERT_GT(GetShortPathNameW(folder.c_str(), shortName, MAX_PATH), 0u);
     const std::wstring shortPath = shortName;
-    ASSERT_NE(ToLowerPath(shortPath), ToLowerPath(folder));
-    const std::vector<std::wstring> restricted = {ToLowerPath(folder)};
+    ASSERT_NE(ToLowerText(shortPath), ToLowerText(folder));
+    const std::vector<std::wstring> restricted = {ToLowerText(folder)};
     // Trailing dots and spaces are trimmed from the last component only.
     const struct {
         std::wstring path;

@@ -44,6 +44,19 @@ XML
   --db "C:\\users\\$user\\Temp\\vs-cli-$$.db" scan >"$out" 2>&1 || fail "scan of a restricted item"
 grep -q "^0 traces found" "$out" || { cat "$out"; fail "the restricted item found something"; }
 echo "ok: the restricted item found nothing"
+
+# A dry run changes nothing at all: not even what a restart left in the
+# delete-on-reboot folder, which any other load finishes off.
+reboot="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/VsCliTest/Run$$/DeleteOnReboot"
+mkdir -p "$reboot"
+echo left > "$reboot/left.txt_AB12C"
+"$REPO/scripts/wine-run" "$VSTRACE" --company VsCliTest --app "Run$$" \
+  --db "C:\\users\\$user\\Temp\\vs-cli-$$.db" clean --dry-run >"$out" 2>&1 || { cat "$out"; fail "dry run"; }
+[ -e "$reboot/left.txt_AB12C" ] || fail "the dry run removed what a restart left"
+"$REPO/scripts/wine-run" "$VSTRACE" --company VsCliTest --app "Run$$" \
+  --db "C:\\users\\$user\\Temp\\vs-cli-$$.db" scan >"$out" 2>&1 || { cat "$out"; fail "scan after the dry run"; }
+[ ! -e "$reboot" ] || fail "an ordinary load did not finish what the restart left"
+echo "ok: a dry run changes nothing"
 rm -f "$dir.xml" "$dir.db"
 rm -rf "$WINEPREFIX/drive_c/users/$user/AppData/Roaming/VsCliTest"
 echo "PASS"

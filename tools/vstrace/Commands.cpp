@@ -6,7 +6,7 @@
 
 #include "Output.h"
 #include "TraceText.h"
-#include "engine/FolderWalk.h"
+#include "engine/ShredPaths.h"
 
 namespace {
 
@@ -68,29 +68,6 @@ void PrintTraces(CTraceEngine& engine, const CEngineSession& session, bool json)
             std::to_wstring(engine.GetTracesWhitelisted());
     text += L"}\n";
     Out(text);
-}
-
-// A folder is shredded with everything in it, contents first; links are
-// taken as they are, never entered.
-std::vector<std::wstring> ExpandShredPath(const std::wstring& path) {
-    struct Collect final : IFolderWalkSink {
-        std::vector<std::wstring> paths;
-        bool Cancelled() override { return false; }
-        void FoundFile(const std::wstring& folder, const std::wstring& name) override { paths.push_back(folder + name); }
-        void FoundFolder(const std::wstring& folder, const std::wstring& name) override {
-            paths.push_back(folder + name);
-        }
-    } collect;
-    std::wstring full(MAX_PATH, L'\0');
-    const DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, full.data(), nullptr);
-    if (length == 0 || length >= MAX_PATH) return {path};
-    full.resize(length);
-    const DWORD attributes = GetFileAttributesW(full.c_str());
-    while (full.size() > 3 && full.back() == L'\\') full.pop_back();
-    const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-    if (folder && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) WalkFolder(full + L"\\", nullptr, collect);
-    collect.paths.push_back(folder ? full + L"\\" : full);
-    return collect.paths;
 }
 
 }  // namespace

@@ -38,9 +38,13 @@ LRESULT CALLBACK CEngineSession::Procedure(HWND hwnd, UINT message, WPARAM wPara
 }
 
 ReportedNode* CEngineSession::Find(void* node) {
-    for (auto it = m_nodes.rbegin(); it != m_nodes.rend(); ++it)
-        if (it->node == node) return &*it;
-    return nullptr;
+    const auto found = m_nodeIndex.find(node);
+    return found == m_nodeIndex.end() ? nullptr : &m_nodes[found->second];
+}
+
+void CEngineSession::ClearNodes() {
+    m_nodes.clear();
+    m_nodeIndex.clear();
 }
 
 LRESULT CEngineSession::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -58,6 +62,7 @@ LRESULT CEngineSession::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         node.name = info->name ? info->name : L"";
         node.selected = info->selected;
         node.node = info->node;
+        m_nodeIndex[node.node] = m_nodes.size();
         m_nodes.push_back(std::move(node));
         return 0;
     }
@@ -113,12 +118,12 @@ bool CEngineSession::Load() {
 }
 
 bool CEngineSession::List() {
-    m_nodes.clear();
+    ClearNodes();
     return RunUntil(WM_TRACE_LIST_DONE, m_engine.ListCatalogue(m_window));
 }
 
 bool CEngineSession::Scan() {
-    m_nodes.clear();
+    ClearNodes();
     const bool ran = RunUntil(WM_TRACE_SCAN_DONE, m_engine.StartScan(m_window));
     m_scanCancelled = m_finalLParam != 0;
     return ran;

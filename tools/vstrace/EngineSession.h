@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/TraceEngine.h"
@@ -38,6 +39,8 @@ public:
 
     const std::vector<ReportedNode>& Nodes() const { return m_nodes; }
     std::vector<ReportedNode>& Nodes() { return m_nodes; }
+    // The latest report of a handle, or null.
+    ReportedNode* Find(void* node);
     // Traces removed by the shred-after-reboot step of the last load.
     size_t RebootStepRemoved() const { return m_rebootRemoved; }
     size_t RebootStepFound() const { return m_rebootFound; }
@@ -49,7 +52,7 @@ private:
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     bool RunUntil(UINT finalMessage, bool started);
-    ReportedNode* Find(void* node);
+    void ClearNodes();
 
     CTraceEngine& m_engine;
     HWND m_window = nullptr;
@@ -61,5 +64,8 @@ private:
     size_t m_rebootFound = 0;
     bool m_scanCancelled = false;
     std::vector<ReportedNode> m_nodes;
+    // Handle -> position in m_nodes of its latest report, so the messages
+    // that name a node find it with one probe.
+    std::unordered_map<void*, size_t> m_nodeIndex;
     std::vector<std::wstring> m_shredded;
 };

@@ -32,6 +32,9 @@ int Run(int argc, wchar_t** argv) {
         Err(L"vstrace: cannot create the message window\n");
         return kInternal;
     }
+    // A dry run changes nothing, not even the load's finishing of deletions
+    // left from a restart: scan-only mode holds from the load on.
+    engine.SetScanOnly(options.command == L"clean" && options.dryRun);
     const bool loaded = session.Load();
     if (session.RebootStepFound() && !options.json)
         Out(L"finished earlier deletions: " + std::to_wstring(session.RebootStepRemoved()) + L" of " +
