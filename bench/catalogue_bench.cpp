@@ -150,7 +150,7 @@ struct Receiver {
 LRESULT CALLBACK ReceiverProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* receiver = reinterpret_cast<Receiver*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (receiver) {
-        if (message == WM_TRACE_ADD_NODE) ++receiver->nodes;
+        if (message == WM_TRACE_ADD_NODES) receiver->nodes += reinterpret_cast<const TraceNodeBatch*>(lParam)->count;
         if (message == WM_TRACE_LOAD_DONE) receiver->loadDone = true, receiver->loaded = lParam;
         if (message == WM_TRACE_LIST_DONE) receiver->listDone = true;
     }

@@ -72,6 +72,11 @@ traces=$(echo "$scan_line" | awk '{print $3}')
 
 echo "== generating a registry key with 50,000 values and 50,000 subkeys"
 "$RUN" "$BENCH" regseed "$regkey" 100000 >/dev/null
+regwalk=999999
+for _ in 1 2 3; do
+  t=$("$RUN" "$BENCH" regwalk "$regkey" | awk '/^regwalk/ {print $2}')
+  [ "$t" -lt $regwalk ] && regwalk=$t
+done
 reg_line=$("$RUN" "$BENCH" scan "$work_w\\reg.db" | grep '^scan')
 reg=$(echo "$reg_line" | awk '{print $2}')
 reg_traces=$(echo "$reg_line" | awk '{print $3}')
@@ -90,10 +95,12 @@ echo
 printf '%-58s %8s %8s %7s\n' "measurement" "engine" "other" "ratio"
 printf '%-58s %6sms %6sms %7s\n' "folder walk, $traces entries vs find" "$walk" "$best_find" "$(ratio $walk $best_find)"
 printf '%-58s %6sms %6sms %7s\n' "scan with messages, $traces traces vs find" "$scan" "$best_find" "$(ratio $scan $best_find)"
-printf '%-58s %6sms %8s %7s\n' "registry scan, $reg_traces traces" "$reg" "-" "-"
+printf '%-58s %6sms %6sms %7s\n' "scan with messages vs bare folder walk" "$scan" "$walk" "$(ratio $scan $walk)"
+printf '%-58s %6sms %8s %7s\n' "bare registry walk, $reg_traces entries" "$regwalk" "-" "-"
+printf '%-58s %6sms %6sms %7s\n' "registry scan with messages vs bare registry walk" "$reg" "$regwalk" "$(ratio $reg $regwalk)"
 printf '%-58s %6sms %6sms %7s\n' "shred 512 MB, 1 pass vs shred -n 1 -u" "${ours[1]}" "${gnu[1]}" "$(ratio ${ours[1]} ${gnu[1]})"
 printf '%-58s %6sms %6sms %7s\n' "shred 512 MB, 3 passes vs shred -n 3 -u" "${ours[3]}" "${gnu[3]}" "$(ratio ${ours[3]} ${gnu[3]})"
-per=$(python3 -c "print('%.0f' % (($scan - $walk) * 1000.0 / max($traces, 1)))")
+per=$(python3 -c "print('%.1f' % (($scan - $walk) * 1000.0 / max($traces, 1)))")
 echo
-echo "Each found trace is reported to the window by one synchronous message;"
-echo "under Wine that costs about ${per} us per trace, which is most of the scan."
+echo "Found traces reach the window in groups of up to 512 per message; the"
+echo "scan costs about ${per} us per trace above the bare walk."

@@ -13,6 +13,7 @@
 #include "EngineSession.h"
 #include "base/UniqueResource.h"
 #include "engine/FolderWalk.h"
+#include "engine/RegistryWalk.h"
 #include "engine/SecureDelete.h"
 #include "engine/ShredderRandom.h"
 
@@ -49,6 +50,20 @@ int Walk(const std::wstring& folder) {
     return 0;
 }
 
+// The registry scan's floor: the same walk, counting, without messages.
+int RegWalk(const std::wstring& path) {
+    struct Count final : IRegistryWalkSink {
+        unsigned long entries = 0;
+        bool Cancelled() override { return false; }
+        void FoundKey(const std::wstring&, const std::wstring&) override { ++entries; }
+        void FoundValue(const std::wstring&, const std::wstring&) override { ++entries; }
+    } count;
+    const DWORD start = GetTickCount();
+    WalkRegistryKey(HKEY_CURRENT_USER, path, count);
+    std::printf("regwalk %lu %lu\n", static_cast<unsigned long>(GetTickCount() - start), count.entries);
+    return 0;
+}
+
 int RegSeed(const std::wstring& path, int count) {
     UniqueHKey key;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr))
@@ -80,6 +95,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring command = argc > 1 ? argv[1] : L"";
     if (command == L"scan" && argc == 3) return Scan(argv[2]);
     if (command == L"walk" && argc == 3) return Walk(argv[2]);
+    if (command == L"regwalk" && argc == 3) return RegWalk(argv[2]);
     if (command == L"regseed" && argc == 4) return RegSeed(argv[2], _wtoi(argv[3]));
     if (command == L"regclear" && argc == 3) return RegDeleteTreeW(HKEY_CURRENT_USER, argv[2]) ? 1 : 0;
     if (command == L"shred" && argc == 4) return Shred(argv[2], _wtoi(argv[3]));

@@ -120,7 +120,7 @@ void CTraceEngine::ListNodes() {
         info.selected = enabled;
         info.secondFlag = secondFlag;
         info.node = node;
-        SendToTarget(WM_TRACE_ADD_NODE, 0, reinterpret_cast<LPARAM>(&info));
+        QueueNode(info, std::wstring(), 0);
     };
     for (TraceCategory* category = m_catalogue; category && !IsCancelRequested(); category = category->next) {
         if (category->applicationCount == 0) continue;

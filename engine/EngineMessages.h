@@ -2,7 +2,15 @@
 // Messages the trace engine's workers send or post to their target window.
 #include <windows.h>
 
-constexpr UINT WM_TRACE_ADD_NODE = WM_USER + 257;         // 0x501: TraceNodeInfo* in lParam
+// 0x501: one add-node record, TraceNodeInfo* in lParam. The engine itself
+// sends the records in groups (0x502); receivers that work record by record
+// unpack a group into these.
+constexpr UINT WM_TRACE_ADD_NODE = WM_USER + 257;
+// 0x502: TraceNodeBatch* in lParam; wParam 1 when the records' images are
+// offered to the receiver (scan records: a receiver keeps one by setting the
+// record's image to null, the engine deletes the rest), 0 when they stay the
+// catalogue's (listing records).
+constexpr UINT WM_TRACE_ADD_NODES = WM_USER + 258;
 constexpr UINT WM_TRACE_WITHDRAW_NODE = WM_USER + 259;    // 0x503: node in wParam
 constexpr UINT WM_TRACE_LOAD_DONE = WM_USER + 261;        // 0x505: lParam 1 when loaded (posted)
 constexpr UINT WM_TRACE_SCAN_PROGRESS = WM_USER + 263;    // 0x507: percent in lParam

@@ -45,8 +45,10 @@ unsigned __stdcall CTraceEngine::WorkerMain(void* parameter) {
 void CTraceEngine::RunWorker(HWND window, FinalDelivery delivery, FinalMessage final, const Job& job) {
     try {
         job(final);
+        m_nodeBatch.Flush();
     } catch (...) {
         // No exception leaves the thread; the window still hears the end.
+        m_nodeBatch.Discard();
     }
     switch (delivery) {
     case FinalDelivery::PostAfterClearing:
@@ -64,9 +66,14 @@ void CTraceEngine::RunWorker(HWND window, FinalDelivery delivery, FinalMessage f
     }
 }
 
-LRESULT CTraceEngine::SendToTarget(UINT message, WPARAM wParam, LPARAM lParam) const {
+LRESULT CTraceEngine::SendToTarget(UINT message, WPARAM wParam, LPARAM lParam) {
+    m_nodeBatch.Flush();
     HWND window = m_targetWindow.load();
     return window ? SendMessageW(window, message, wParam, lParam) : 0;
+}
+
+void CTraceEngine::QueueNode(const TraceNodeInfo& record, std::wstring fullPath, WPARAM imagesOffered) {
+    m_nodeBatch.Add(record, std::move(fullPath), imagesOffered);
 }
 
 void CTraceEngine::ReapFinishedWorkers() {

@@ -35,13 +35,6 @@ public:
     const_iterator begin() const { return m_queue ? m_queue->cbegin() : const_iterator(); }
     const_iterator end() const { return m_queue ? m_queue->cend() : const_iterator(); }
 
-    // True when `trace` is one of this queue's elements.
-    bool Holds(const void* trace) const {
-        for (const FoundTrace& t : *this)
-            if (&t == trace) return true;
-        return false;
-    }
-
 private:
     std::unique_ptr<Queue> m_queue;
 };

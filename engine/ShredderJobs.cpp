@@ -117,7 +117,7 @@ void CTraceEngine::ShredAfterReboot() {
     item.type = kItemFolder;
     item.action = kActionAll;
     item.target = folder.c_str();
-    SendNodeRecord(3, entity.name, nullptr, nullptr, false, 1, 1, nullptr, &entity);
+    SendNodeRecord(3, entity.name, nullptr, nullptr, false, 1, 1, std::wstring(), &entity);
 
     struct Walk final : IFolderWalkSink {
         CTraceEngine& engine;
@@ -147,6 +147,8 @@ void CTraceEngine::ShredAfterReboot() {
         item.found.clear();
     }
 
+    // The step's records belong to the step's window.
+    FlushNodes();
     m_targetWindow = previous;
     SendToTarget(WM_TRACE_REBOOT_SHRED_END, 0, 0);
 }

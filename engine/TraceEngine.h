@@ -39,6 +39,7 @@
 #include "DelimitingTextStateMachine.h"
 #include "EngineLock.h"
 #include "EngineMessages.h"
+#include "NodeBatch.h"
 #include "ShredderRandom.h"
 #include "TraceNodes.h"
 #include "Whitelist.h"
@@ -170,8 +171,15 @@ protected:
     bool StartWorker(HWND window, JobKind kind, FinalDelivery delivery, FinalMessage final, Job job);
     JobKind RunningJob() const { return IsWorkerRunning() ? m_job.load() : JobKind::None; }
 
-    // Sends a message to the current target window and returns its result.
-    LRESULT SendToTarget(UINT message, WPARAM wParam, LPARAM lParam) const;
+    // Sends a message to the current target window and returns its result;
+    // queued add-node records go first, so the window sees everything in
+    // the order the job produced it.
+    LRESULT SendToTarget(UINT message, WPARAM wParam, LPARAM lParam);
+    // Queues an add-node record for the current target window (see
+    // NodeBatch.h); imagesOffered as WM_TRACE_ADD_NODES's wParam.
+    void QueueNode(const TraceNodeInfo& record, std::wstring fullPath, WPARAM imagesOffered);
+    void FlushNodes() { m_nodeBatch.Flush(); }
+    void FlushNodesIfDue() { m_nodeBatch.FlushIfDue(); }
     bool IsCancelRequested() const { return m_cancel.load() != 0; }
 
     // ---- catalogue ----
@@ -200,7 +208,7 @@ private:
     void ApplyItemStateDocument(const pugi::xml_node& root, bool legacy);
 
     void SendNodeRecord(int32_t level, const wchar_t* name, const wchar_t* help, const wchar_t* imagePath,
-                        bool loadImage, uint8_t selected, uint8_t secondFlag, const wchar_t* fullPath, void* node);
+                        bool loadImage, uint8_t selected, uint8_t secondFlag, std::wstring fullPath, void* node);
     void RecordTrace(TraceItem& item, TraceEntity& entity, int32_t type, const std::wstring& path,
                      const std::wstring& name);
     void ScanItem(TraceItem& item, TraceEntity& entity);
@@ -248,6 +256,11 @@ private:
     // every lookup by handle is one hash probe.
     std::unordered_map<const void*, HandleRef> m_catalogueHandles;
     std::unordered_map<const void*, HandleRef> m_traceHandles;
+    // The running job's add-node records on their way to the window.
+    CNodeBatcher m_nodeBatch{[this](WPARAM imagesOffered, TraceNodeBatch& batch) {
+        const HWND window = m_targetWindow.load();
+        if (window) SendMessageW(window, WM_TRACE_ADD_NODES, imagesOffered, reinterpret_cast<LPARAM>(&batch));
+    }};
     std::unique_ptr<DelimitingTextStateMachine> m_variables;
     std::vector<std::wstring> m_restrictedFolders;
     CWhitelist m_whitelist;

@@ -79,7 +79,7 @@ struct TraceCategory {
     TraceCategory* next = nullptr;
 };
 
-// The record of an add-node message (0x501); valid only during the call.
+// One add-node record; valid only during the message that carries it.
 struct TraceNodeInfo {
     int32_t reserved;                // not written
     int32_t level;                   // 1 category, 2 application, 3 entity, 4 found trace
@@ -91,4 +91,11 @@ struct TraceNodeInfo {
     uint8_t selected;
     uint8_t secondFlag;              // 1 for applications when listing
     void* node;                      // the node, used as a handle in later calls
+};
+
+// A group of add-node records (WM_TRACE_ADD_NODES), in the order the nodes
+// were found; valid only during the call.
+struct TraceNodeBatch {
+    uint32_t count;
+    TraceNodeInfo* records;
 };

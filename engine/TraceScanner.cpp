@@ -24,9 +24,15 @@ bool ReadingCounts(const TraceEntity* e) { return e->enabled; }
 class ItemScan final : public IFolderWalkSink, public IRegistryWalkSink, public IRecycleBinVisitor {
 public:
     using Record = std::function<void(int32_t type, const std::wstring& path, const std::wstring& name)>;
-    ItemScan(const std::atomic<uint8_t>& cancel, Record record) : m_cancel(cancel), m_record(std::move(record)) {}
+    // `tick` runs at every step of a walk: it lets found records reach the
+    // window in time while a long walk finds little.
+    ItemScan(const std::atomic<uint8_t>& cancel, Record record, std::function<void()> tick)
+        : m_cancel(cancel), m_record(std::move(record)), m_tick(std::move(tick)) {}
 
-    bool Cancelled() override { return m_cancel.load() != 0; }
+    bool Cancelled() override {
+        m_tick();
+        return m_cancel.load() != 0;
+    }
     void FoundFile(const std::wstring& folder, const std::wstring& name) override { m_record(kItemFile, folder, name); }
     void FoundFolder(const std::wstring& folder, const std::wstring& name) override {
         m_record(kItemFolder, folder, name);
@@ -47,6 +53,7 @@ private:
     }
     const std::atomic<uint8_t>& m_cancel;
     Record m_record;
+    std::function<void()> m_tick;
 };
 
 void ScanFolderItem(const std::wstring& target, ItemScan& scan) {
@@ -71,20 +78,20 @@ bool CTraceEngine::StartScan(HWND window) {
 }
 
 void CTraceEngine::SendNodeRecord(int32_t level, const wchar_t* name, const wchar_t* help, const wchar_t* imagePath,
-                                  bool loadImage, uint8_t selected, uint8_t secondFlag, const wchar_t* fullPath,
+                                  bool loadImage, uint8_t selected, uint8_t secondFlag, std::wstring fullPath,
                                   void* node) {
     TraceNodeInfo info{};
     info.level = level;
     info.imagePath = imagePath && *imagePath ? imagePath : nullptr;
     info.name = name;
     info.help = help;
-    info.fullPath = fullPath;
-    // The receiver owns the image of a scan record.
+    info.fullPath = nullptr;
+    // Offered to the receiver with the record (NodeBatch.h).
     info.image = loadImage && info.imagePath ? LoadImageFile(info.imagePath) : nullptr;
     info.selected = selected;
     info.secondFlag = secondFlag;
     info.node = node;
-    SendToTarget(WM_TRACE_ADD_NODE, 1, reinterpret_cast<LPARAM>(&info));
+    QueueNode(info, std::move(fullPath), 1);
 }
 
 void CTraceEngine::RecordTrace(TraceItem& item, TraceEntity& entity, int32_t type, const std::wstring& path,
@@ -101,10 +108,8 @@ void CTraceEngine::RecordTrace(TraceItem& item, TraceEntity& entity, int32_t typ
     }
     FoundTrace& trace = *added;
     ++m_tracesFound;
-    const std::wstring fullPath = trace.path + trace.name;
-    const bool isFile = type == kItemFile;
     SendNodeRecord(4, trace.name.empty() ? trace.path.c_str() : trace.name.c_str(), nullptr, nullptr, false,
-                   trace.selected, 0, isFile ? fullPath.c_str() : nullptr, &trace);
+                   trace.selected, 0, type == kItemFile ? trace.path + trace.name : std::wstring(), &trace);
 }
 
 void CTraceEngine::SetHasResults(uint8_t& hasResults, uint8_t value) {
@@ -119,9 +124,11 @@ void CTraceEngine::ScanItem(TraceItem& item, TraceEntity& entity) {
         OutputDebugStringW(line.c_str());
         return;
     }
-    ItemScan scan(m_cancel, [&](int32_t type, const std::wstring& path, const std::wstring& name) {
-        RecordTrace(item, entity, type, path, name);
-    });
+    ItemScan scan(
+        m_cancel, [&](int32_t type, const std::wstring& path, const std::wstring& name) {
+            RecordTrace(item, entity, type, path, name);
+        },
+        [this] { FlushNodesIfDue(); });
     const std::wstring target = item.target;
     switch (item.type) {
     case kItemRegValue: {
@@ -164,7 +171,15 @@ void CTraceEngine::RunScan(FinalMessage& final) {
     if (total > 0) {
         FreeFoundTraces();
         uint32_t processed = 0;
-        auto progress = [&] { SendToTarget(WM_TRACE_SCAN_PROGRESS, 0, processed * 100ull / total); };
+        // Progress goes out when its percentage changes: a repeated value
+        // tells the window nothing and would cut every group of records short.
+        LPARAM lastPercent = -1;
+        auto progress = [&] {
+            const auto percent = static_cast<LPARAM>(processed * 100ull / total);
+            if (percent == lastPercent) return;
+            lastPercent = percent;
+            SendToTarget(WM_TRACE_SCAN_PROGRESS, 0, percent);
+        };
         // The nodes reported in this scan: only they can be withdrawn.
         std::unordered_set<const void*> visited;
         for (TraceCategory* c = m_catalogue; c && !IsCancelRequested(); c = c->next) {
@@ -173,19 +188,19 @@ void CTraceEngine::RunScan(FinalMessage& final) {
             c->cleanedCount = 0;
             SetHasResults(c->hasResults, 1);
             visited.insert(c);
-            SendNodeRecord(1, c->name, c->help, c->imagePath, true, 1, 0, nullptr, c);
+            SendNodeRecord(1, c->name, c->help, c->imagePath, true, 1, 0, std::wstring(), c);
             for (TraceApplication* a = c->firstApplication; a && !IsCancelRequested(); a = a->next) {
                 a->foundCount = 0;
                 if (!a->enabled || !a->installed) continue;
                 SetHasResults(a->hasResults, 1);
                 visited.insert(a);
-                SendNodeRecord(2, a->name, nullptr, a->imagePath, true, 1, 1, nullptr, a);
+                SendNodeRecord(2, a->name, nullptr, a->imagePath, true, 1, 1, std::wstring(), a);
                 for (TraceEntity* e = a->firstEntity; e && !IsCancelRequested(); e = e->next) {
                     e->foundCount = 0;
                     if (!e->enabled) continue;
                     SetHasResults(e->hasResults, 1);
                     visited.insert(e);
-                    SendNodeRecord(3, e->name, e->help, nullptr, false, 1, 0, nullptr, e);
+                    SendNodeRecord(3, e->name, e->help, nullptr, false, 1, 0, std::wstring(), e);
                     const uint32_t before = m_tracesFound;
                     for (TraceItem* i = e->firstItem; i && !IsCancelRequested(); i = i->next) {
                         ScanItem(*i, *e);

@@ -41,6 +41,19 @@ RecorderWindow::~RecorderWindow() {
 LRESULT CALLBACK RecorderWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<RecorderWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!self || !IsEngineMessage(message)) return DefWindowProcW(hwnd, message, wParam, lParam);
+    if (message == WM_TRACE_ADD_NODES && lParam) {
+        // A group is recorded as one add-node record per node, in order.
+        ++self->m_batches;
+        const auto& batch = *reinterpret_cast<const TraceNodeBatch*>(lParam);
+        for (uint32_t i = 0; i < batch.count; ++i)
+            self->Record(WM_TRACE_ADD_NODE, wParam, reinterpret_cast<LPARAM>(&batch.records[i]));
+        return 0;
+    }
+    self->Record(message, wParam, lParam);
+    return 0;
+}
+
+void RecorderWindow::Record(UINT message, WPARAM wParam, LPARAM lParam) {
     Recorded record;
     record.message = message;
     record.wParam = wParam;
@@ -58,9 +71,8 @@ LRESULT CALLBACK RecorderWindow::Procedure(HWND hwnd, UINT message, WPARAM wPara
         record.secondFlag = info->secondFlag;
         record.node = info->node;
     }
-    self->m_messages.push_back(record);
-    if (self->onMessage) self->onMessage(*self, self->m_messages.back(), self->context);
-    return 0;
+    m_messages.push_back(record);
+    if (onMessage) onMessage(*this, m_messages.back(), context);
 }
 
 bool RecorderWindow::WaitFor(UINT message, DWORD timeoutMs, size_t count) {

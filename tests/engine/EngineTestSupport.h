@@ -37,8 +37,15 @@ public:
     RecorderWindow& operator=(const RecorderWindow&) = delete;
 
     HWND hwnd() const { return m_hwnd; }
+    // Every message in order; a group of add-node records (0x502) appears as
+    // one WM_TRACE_ADD_NODE record per node.
     const std::vector<Recorded>& messages() const { return m_messages; }
-    void Clear() { m_messages.clear(); }
+    void Clear() {
+        m_messages.clear();
+        m_batches = 0;
+    }
+    // How many groups of add-node records arrived since the last Clear.
+    size_t Batches() const { return m_batches; }
 
     // Pumps messages until `message` has arrived `count` times in all, or the
     // time runs out; returns whether it arrived.
@@ -55,8 +62,10 @@ public:
 
 private:
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void Record(UINT message, WPARAM wParam, LPARAM lParam);
     HWND m_hwnd = nullptr;
     std::vector<Recorded> m_messages;
+    size_t m_batches = 0;
 };
 
 // Unique company and program names for one test, so that its privacy.db and

@@ -402,9 +402,14 @@ TEST_F(CatalogueTest, StartRequestsWhileAWorkerRunsAreIgnored) {
     EXPECT_FALSE(m_engine->LoadCatalogue(nullptr));
 }
 
+// Nodes travel in groups; a cancel from the handler of the first group ends
+// the listing before the next one.
 TEST_F(CatalogueTest, CancelStopsTheListing) {
-    ASSERT_EQ(Load(Definitions(R"(<Category Name="C"><Application Name="A"><Entity Name="E"><Item Type="RegKey" Location="HKCU\a\b" Action="All"/></Entity></Application></Category>
-        <Category Name="D"><Application Name="A"><Entity Name="E"><Item Type="RegKey" Location="HKCU\a\b" Action="All"/></Entity></Application></Category>)")),
+    std::string entities;
+    for (size_t i = 0; i < 2 * CNodeBatcher::kCapacity; ++i)
+        entities += "<Entity Name=\"E" + std::to_string(i) +
+                    "\"><Item Type=\"RegKey\" Location=\"HKCU\\a\\b\" Action=\"All\"/></Entity>";
+    ASSERT_EQ(Load(Definitions("<Category Name=\"C\"><Application Name=\"A\">" + entities + "</Application></Category>")),
               1);
     m_window.Clear();
     m_window.onMessage = [](RecorderWindow&, const enginetest::Recorded& message, void* context) {
@@ -414,7 +419,8 @@ TEST_F(CatalogueTest, CancelStopsTheListing) {
     ASSERT_TRUE(m_engine->ListCatalogue(m_window.hwnd()));
     ASSERT_TRUE(m_window.WaitFor(WM_TRACE_LIST_DONE));
     m_window.onMessage = nullptr;
-    EXPECT_EQ(m_window.Count(WM_TRACE_ADD_NODE), 1u);
+    EXPECT_EQ(m_window.Batches(), 1u);
+    EXPECT_EQ(m_window.Count(WM_TRACE_ADD_NODE), CNodeBatcher::kCapacity);
 }
 
 // A job of another kind, through the same machinery: its final message is

@@ -47,23 +47,26 @@ void CEngineSession::ClearNodes() {
     m_nodeIndex.clear();
 }
 
+void CEngineSession::AddRecord(const TraceNodeInfo& info) {
+    if (m_inRebootStep) {
+        m_rebootFound += info.level == 4;
+        return;
+    }
+    ReportedNode node;
+    node.level = info.level;
+    node.name = info.name ? info.name : L"";
+    node.selected = info.selected;
+    node.node = info.node;
+    m_nodeIndex[node.node] = m_nodes.size();
+    m_nodes.push_back(std::move(node));
+}
+
 LRESULT CEngineSession::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_TRACE_ADD_NODE: {
-        const auto* info = reinterpret_cast<const TraceNodeInfo*>(lParam);
-        // Scan records carry a new image that the receiver owns.
-        if (wParam == 1) delete info->image;
-        if (m_inRebootStep) {
-            m_rebootFound += info->level == 4;
-            return 0;
-        }
-        ReportedNode node;
-        node.level = info->level;
-        node.name = info->name ? info->name : L"";
-        node.selected = info->selected;
-        node.node = info->node;
-        m_nodeIndex[node.node] = m_nodes.size();
-        m_nodes.push_back(std::move(node));
+    case WM_TRACE_ADD_NODES: {
+        // The records' images are not kept: the engine deletes them.
+        const auto& batch = *reinterpret_cast<const TraceNodeBatch*>(lParam);
+        for (uint32_t i = 0; i < batch.count; ++i) AddRecord(batch.records[i]);
         return 0;
     }
     case WM_TRACE_WITHDRAW_NODE:

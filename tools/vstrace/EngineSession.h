@@ -53,6 +53,7 @@ private:
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     bool RunUntil(UINT finalMessage, bool started);
     void ClearNodes();
+    void AddRecord(const TraceNodeInfo& info);
 
     CTraceEngine& m_engine;
     HWND m_window = nullptr;
