@@ -137,7 +137,7 @@ private:
     void CheckName(const pugi::xml_node& element, const wchar_t* what, std::set<std::wstring>& seen) {
         const std::wstring name = element.attribute(L"Name").value();
         if (name.empty()) {
-            Report(element, std::wstring(L"a ") + what + L" without a name");
+            Report(element, std::wstring(L"this ") + what + L" has no name");
         } else if (!seen.insert(Lower(name)).second) {
             Report(element, std::wstring(L"the ") + what + L" \"" + name + L"\" is listed twice");
         }
