@@ -12,7 +12,6 @@
 #include "engine/CatalogueReader.h"
 #include "engine/DelimitingTextStateMachine.h"
 #include "engine/LocationVariables.h"
-#include "engine/RegistryPath.h"
 #include "engine/ShellFolders.h"
 
 bool DefinitionsSource::Load(const std::wstring& path, DefinitionProblem& problem) {
