@@ -9,6 +9,7 @@
 #include <set>
 
 #include "base/FileBytes.h"
+#include "base/PathText.h"
 #include "engine/CatalogueReader.h"
 #include "engine/DelimitingTextStateMachine.h"
 #include "engine/LocationVariables.h"
@@ -60,11 +61,6 @@ int DefinitionsSource::LineOf(const pugi::xml_node& node) const {
 
 namespace {
 
-std::wstring Lower(std::wstring text) {
-    LowerCasePath(text);
-    return text;
-}
-
 bool StartsWith(const std::wstring& text, const std::wstring& prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -77,13 +73,13 @@ std::vector<std::wstring> DocumentFolders() {
     std::vector<std::wstring> folders;
     for (int csidl : kFolders) {
         std::wstring path;
-        if (GetShellFolder(csidl, path) && !path.empty()) folders.push_back(Lower(path));
+        if (GetShellFolder(csidl, path) && !path.empty()) folders.push_back(ToLowerText(path));
     }
     std::wstring profile;
     if (GetShellFolder(CSIDL_PROFILE, profile)) {
         for (const wchar_t* name : {L"\\Downloads", L"\\OneDrive", L"\\Documents", L"\\Desktop", L"\\Pictures",
                                     L"\\Music", L"\\Videos", L"\\Favorites"})
-            folders.push_back(Lower(profile + name));
+            folders.push_back(ToLowerText(profile + name));
     }
     return folders;
 }
@@ -137,7 +133,7 @@ private:
         const std::wstring name = element.attribute(L"Name").value();
         if (name.empty()) {
             Report(element, std::wstring(L"this ") + what + L" has no name");
-        } else if (!seen.insert(Lower(name)).second) {
+        } else if (!seen.insert(ToLowerText(name)).second) {
             Report(element, std::wstring(L"the ") + what + L" \"" + name + L"\" is listed twice");
         }
     }
@@ -160,7 +156,7 @@ private:
                 const std::wstring type = variable.attribute(L"Type").value();
                 const std::wstring location = variable.attribute(L"Location").value();
                 if (IsBuiltIn(name)) Report(variable, L"the variable " + name + L" is built in and cannot be redefined");
-                if (!defined.insert(Lower(name)).second) Report(variable, L"the variable " + name + L" is defined twice");
+                if (!defined.insert(ToLowerText(name)).second) Report(variable, L"the variable " + name + L" is defined twice");
                 if (name.size() < 3 || name.back() != L'%' || name.find(L'%', 1) != name.size() - 1)
                     Report(variable, L"the variable name " + name + L" must be one word between two %");
                 CheckVariableNames(variable, location, defined);
@@ -174,7 +170,7 @@ private:
                 } else if (type != L"SYS") {
                     Report(variable, L"unknown variable type \"" + type + L"\" (REG, INI or SYS)");
                 }
-                m_databaseVariables.insert(Lower(name));
+                m_databaseVariables.insert(ToLowerText(name));
             }
         }
     }
@@ -206,7 +202,7 @@ private:
                 return;
             }
             const std::wstring name = text.substr(start, end - start + 1);
-            if (!IsBuiltIn(name) && !defined.count(Lower(name)) && Lower(name) != L"%recyclebin%")
+            if (!IsBuiltIn(name) && !defined.count(ToLowerText(name)) && ToLowerText(name) != L"%recyclebin%")
                 Report(element, L"unknown variable " + name);
             start = text.find(L'%', end + 1);
         }
@@ -249,7 +245,7 @@ private:
         if (ParseAction(item.attribute(L"Action").value()) == kActionInvalid)
             Report(item, L"unknown action \"" + std::wstring(item.attribute(L"Action").value()) + L"\" (Delete or All)");
         CheckVariableNames(item, location, m_databaseVariables);
-        const std::wstring key = std::to_wstring(type) + L"|" + Lower(location) + L"|" + Lower(valueName);
+        const std::wstring key = std::to_wstring(type) + L"|" + ToLowerText(location) + L"|" + ToLowerText(valueName);
         if (!m_items.emplace(key, m_source.LineOf(item)).second)
             Report(item, L"the same item is already listed on line " + std::to_wstring(m_items[key]));
         switch (type) {
@@ -288,9 +284,9 @@ private:
             return;
         }
         // By the variable it begins with, and by the folder it names here.
-        const std::wstring lowered = Lower(location);
+        const std::wstring lowered = ToLowerText(location);
         const std::wstring expanded = Expanded(location);
-        const std::wstring path = Lower(ExpandEnvironment(expanded));
+        const std::wstring path = ToLowerText(ExpandEnvironment(expanded));
         std::wstring documents;
         for (const wchar_t* variable : kDocumentVariables)
             if (StartsWith(lowered, variable)) documents = variable;
