@@ -41,7 +41,10 @@ start_session() {
       sleep 0.1
     done
   fi
-  wineserver -p
+  # A wineserver that a build step started (dbpack packs the definitions
+  # under Wine) may still be winding down; a persistent one can start only
+  # after it has gone.
+  wineserver -p 2>/dev/null || { wineserver -w; wineserver -p; }
   wineboot -u >/dev/null 2>&1 || true
   trap stop_session EXIT
 }

@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 
+#include "engine/ShellFolders.h"
 #include "securestore/SafeStore.h"
 #include "support/TempDir.h"
 
@@ -116,6 +117,18 @@ std::wstring ShellFolder(int csidl) {
     wchar_t path[MAX_PATH] = {};
     SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
     return path;
+}
+
+bool ReadShippedDefinitions(std::string& container, std::string& xml) {
+    if (!testsupport::ReadFileBytes(ProgramFolder() + L"privacy.db", container)) return false;
+    uint8_t* plain = nullptr;
+    uint32_t length = 0;
+    if (SafeStore::UnpackBuffer(static_cast<uint32_t>(container.size()),
+                                reinterpret_cast<const uint8_t*>(container.data()), &plain, &length) != SafeStore::SS_OK)
+        return false;
+    SafeStore::UniqueBuffer owner(plain);
+    xml.assign(reinterpret_cast<const char*>(plain), length);
+    return true;
 }
 
 std::string Utf8(const std::wstring& text) {

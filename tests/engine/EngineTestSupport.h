@@ -100,6 +100,10 @@ private:
 
 std::wstring ShellFolder(int csidl);
 
+// The shipped privacy.db beside the test program, as stored and unpacked
+// (false when either step fails).
+bool ReadShippedDefinitions(std::string& container, std::string& xml);
+
 // UTF-8 of a wide string, for building XML fixtures.
 std::string Utf8(const std::wstring& text);
 

@@ -7,24 +7,15 @@
 #include "EngineTestSupport.h"
 #include "engine/CatalogueImages.h"
 #include "engine/CatalogueReader.h"
-#include "engine/ShellFolders.h"
 #include "engine/TraceEngine.h"
-#include "securestore/SafeStore.h"
-#include "support/TempDir.h"
 
 namespace {
 
 TEST(ShippedDefinitions, UseKnownTypesAndActionsAndLoadWhole) {
-    std::string container;
-    ASSERT_TRUE(testsupport::ReadFileBytes(ProgramFolder() + L"privacy.db", container));
-    uint8_t* plain = nullptr;
-    uint32_t length = 0;
-    ASSERT_EQ(SafeStore::UnpackBuffer(static_cast<uint32_t>(container.size()),
-                                      reinterpret_cast<const uint8_t*>(container.data()), &plain, &length),
-              SafeStore::SS_OK);
-    SafeStore::UniqueBuffer owner(plain);
+    std::string container, xml;
+    ASSERT_TRUE(enginetest::ReadShippedDefinitions(container, xml));
     pugi::xml_document document;
-    ASSERT_TRUE(document.load_buffer(plain, length));
+    ASSERT_TRUE(document.load_buffer(xml.data(), xml.size()));
     const pugi::xml_node root = document.child(L"tessor_def");
     ASSERT_TRUE(root);
     size_t items = 0;

@@ -2,6 +2,8 @@
 //
 //   dbpack pack IN.xml OUT.db [--level N]
 //   dbpack unpack IN.db OUT.xml
+//   dbpack check IN.xml
+//   dbpack doc IN.xml OUT.md
 //
 // Exit codes: 0 done, 1 usage, 2 bad input, 3 the output cannot be written.
 #include <windows.h>
@@ -12,6 +14,8 @@
 #include <string>
 
 #include "securestore/SafeStore.h"
+#include "tools/defcheck/DefinitionsCheck.h"
+#include "tools/defcheck/DefinitionsDoc.h"
 
 using namespace SafeStore;
 using namespace SafeStore::IOInterface;
@@ -23,10 +27,15 @@ enum Exit { kDone = 0, kUsage = 1, kBadInput = 2, kWriteFailed = 3 };
 const wchar_t kUsageText[] =
     L"usage: dbpack pack IN.xml OUT.db [--level N]\n"
     L"       dbpack unpack IN.db OUT.xml\n"
+    L"       dbpack check IN.xml\n"
+    L"       dbpack doc IN.xml OUT.md\n"
     L"\n"
     L"pack    checks that IN.xml is well-formed XML, compresses it (dictionary of\n"
     L"        N MiB, 1 to 64, default 16) and encrypts it into OUT.db\n"
-    L"unpack  decrypts and decompresses IN.db and writes the XML to OUT.xml\n";
+    L"unpack  decrypts and decompresses IN.db and writes the XML to OUT.xml\n"
+    L"check   checks the trace definitions in IN.xml and lists every fault with\n"
+    L"        its line (exit code 2 when there is one)\n"
+    L"doc     writes the readable list of the definitions in IN.xml to OUT.md\n";
 
 const wchar_t* Describe(SSResult code) {
     switch (code) {
@@ -105,6 +114,33 @@ int Unpack(const wchar_t* inPath, const wchar_t* outPath) {
     });
 }
 
+// Loads a definitions file for checking or listing; reports why it cannot.
+bool LoadDefinitions(const wchar_t* inPath, DefinitionsSource& source) {
+    DefinitionProblem problem;
+    if (source.Load(inPath, problem)) return true;
+    std::fwprintf(stderr, L"%ls:%d: %ls\n", inPath, problem.line, problem.message.c_str());
+    return false;
+}
+
+int Check(const wchar_t* inPath) {
+    DefinitionsSource source;
+    if (!LoadDefinitions(inPath, source)) return kBadInput;
+    const std::vector<DefinitionProblem> problems = CheckDefinitions(source);
+    for (const DefinitionProblem& problem : problems)
+        std::fwprintf(stderr, L"%ls:%d: %ls\n", inPath, problem.line, problem.message.c_str());
+    return problems.empty() ? kDone : kBadInput;
+}
+
+int Document(const wchar_t* inPath, const wchar_t* outPath) {
+    DefinitionsSource source;
+    if (!LoadDefinitions(inPath, source)) return kBadInput;
+    const std::string text = DefinitionsMarkdown(source.document());
+    return WriteReplacing(outPath, [&](CSSFileOut& out) {
+        uint32_t done = 0;
+        return text.empty() ? SS_OK : out.Write(text.data(), static_cast<uint32_t>(text.size()), &done);
+    });
+}
+
 bool ParseLevel(const wchar_t* text, int& level) {
     wchar_t* end = nullptr;
     const long value = std::wcstol(text, &end, 10);
@@ -121,6 +157,8 @@ int wmain(int argc, wchar_t** argv) {
         return kDone;
     }
     if (argc == 4 && !wcscmp(argv[1], L"unpack")) return Unpack(argv[2], argv[3]);
+    if (argc == 3 && !wcscmp(argv[1], L"check")) return Check(argv[2]);
+    if (argc == 4 && !wcscmp(argv[1], L"doc")) return Document(argv[2], argv[3]);
     if ((argc == 4 || argc == 6) && !wcscmp(argv[1], L"pack")) {
         int level = kDefaultLevel;
         if (argc == 6 && (wcscmp(argv[4], L"--level") || !ParseLevel(argv[5], level))) {
