@@ -21,7 +21,7 @@ namespace {
 
 int Usage() {
     std::fwprintf(stderr, L"usage: engine_bench scan DB | walk FOLDER | regseed KEY COUNT | regclear KEY | "
-                          L"shred FILE PASSES\n");
+                          L"shred FILE PASSES | regwalk KEY | wipe PATH PASSES [CANCEL_AT_PERCENT]\n");
     return 2;
 }
 
@@ -78,6 +78,21 @@ int RegSeed(const std::wstring& path, int count) {
     return 0;
 }
 
+// Wipes the free space of the volume holding `path` through the engine's job
+// and prints the figures; cancels at `cancelAtPercent` when it is not 0.
+int Wipe(const std::wstring& path, int passes, int cancelAtPercent) {
+    CTraceEngine engine(L"VelspritBench", L"Bench");
+    CEngineSession session(engine);
+    const DWORD start = GetTickCount();
+    if (!session.Wipe(path, passes, cancelAtPercent)) return 1;
+    const WipeResult result = engine.GetWipeResult();
+    std::printf("wipe %lu free %llu written %llu uncovered %llu files %lu cancelled %d error %lu\n",
+                static_cast<unsigned long>(GetTickCount() - start), result.freeBefore, result.written,
+                result.uncovered, static_cast<unsigned long>(result.files), result.cancelled ? 1 : 0,
+                static_cast<unsigned long>(result.error));
+    return result.error == ERROR_SUCCESS || result.written > 0 ? 0 : 1;
+}
+
 int Shred(const std::wstring& path, int passes) {
     CShredderRandom random;
     SecureDeleteContext context;
@@ -99,5 +114,7 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"regseed" && argc == 4) return RegSeed(argv[2], _wtoi(argv[3]));
     if (command == L"regclear" && argc == 3) return RegDeleteTreeW(HKEY_CURRENT_USER, argv[2]) ? 1 : 0;
     if (command == L"shred" && argc == 4) return Shred(argv[2], _wtoi(argv[3]));
+    if (command == L"wipe" && (argc == 4 || argc == 5))
+        return Wipe(argv[2], _wtoi(argv[3]), argc == 5 ? _wtoi(argv[4]) : 0);
     return Usage();
 }

@@ -23,6 +23,10 @@ constexpr UINT WM_TRACE_SHRED_DONE = WM_USER + 276;       // 0x514: also the end
 constexpr UINT WM_TRACE_LIST_DONE = WM_TRACE_SHRED_DONE;  // 0x514
 constexpr UINT WM_TRACE_REBOOT_SHRED_START = WM_USER + 278;  // 0x516: returns the window for the step
 constexpr UINT WM_TRACE_REBOOT_SHRED_END = WM_USER + 279;    // 0x517
+constexpr UINT WM_TRACE_WIPE_PROGRESS = WM_USER + 280;       // 0x518: percent of the free space in lParam
+// 0x519: elapsed ms in wParam; lParam 0 done, 1 cancelled, 2 failed
+// (CTraceEngine::GetWipeResult has the figures)
+constexpr UINT WM_TRACE_WIPE_DONE = WM_USER + 281;
 
 static_assert(WM_TRACE_ADD_NODE == 0x501 && WM_TRACE_LOAD_DONE == 0x505 && WM_TRACE_SHRED_DONE == 0x514 &&
               WM_TRACE_REBOOT_SHRED_END == 0x517);

@@ -192,6 +192,7 @@ bool CTraceEngine::SetSelection(void* node, uint8_t value, bool withEnabled) {
     switch (RunningJob()) {
     case JobKind::None:
     case JobKind::Shred:
+    case JobKind::Wipe:
         break;
     case JobKind::Scan:
         // The scan reads the enabled bytes as it goes; only has-results and

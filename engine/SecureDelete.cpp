@@ -33,18 +33,6 @@ bool WritePass(HANDLE file, std::uint64_t size, const std::vector<std::uint8_t>&
     return FlushFileBuffers(file) != 0;
 }
 
-// The chunk written per call: the cluster pattern repeated to the largest
-// whole number of clusters that fits the write size (at least one), and no
-// more than the file needs, so small files cost small buffers.
-std::vector<std::uint8_t> RepeatPattern(const std::vector<std::uint8_t>& cluster, std::uint64_t fileSize) {
-    const std::uint64_t clustersInFile = (fileSize + cluster.size() - 1) / cluster.size();
-    const size_t copies = static_cast<size_t>(
-        std::max<std::uint64_t>(1, std::min<std::uint64_t>(kMaxWriteBytes / cluster.size(), clustersInFile)));
-    std::vector<std::uint8_t> chunk(cluster.size() * copies);
-    for (size_t i = 0; i < copies; ++i) std::copy(cluster.begin(), cluster.end(), chunk.begin() + i * cluster.size());
-    return chunk;
-}
-
 // Opens the object itself, not what a link points to, and removes it only when
 // the handle proves to be that link. Some platforms (Wine among them) follow
 // folder links even when asked not to; removing through such a handle would
@@ -116,6 +104,23 @@ bool RenameAndDelete(const std::wstring& path, SecureDeleteContext& context, std
 
 }  // namespace
 
+std::vector<std::uint8_t> PassPattern(PassFill fill, DWORD clusterSize, CShredderRandom& random) {
+    std::vector<std::uint8_t> cluster(clusterSize, fill == PassFill::Ones ? 0xFF : 0x00);
+    if (fill == PassFill::Random) {
+        for (auto& byte : cluster) byte = random.NextByte();
+    }
+    return cluster;
+}
+
+std::vector<std::uint8_t> RepeatPattern(const std::vector<std::uint8_t>& cluster, std::uint64_t fileSize) {
+    const std::uint64_t clustersInFile = (fileSize + cluster.size() - 1) / cluster.size();
+    const size_t copies = static_cast<size_t>(
+        std::max<std::uint64_t>(1, std::min<std::uint64_t>(kMaxWriteBytes / cluster.size(), clustersInFile)));
+    std::vector<std::uint8_t> chunk(cluster.size() * copies);
+    for (size_t i = 0; i < copies; ++i) std::copy(cluster.begin(), cluster.end(), chunk.begin() + i * cluster.size());
+    return chunk;
+}
+
 std::vector<PassFill> OverwritePassPlan(int passes) {
     std::vector<PassFill> plan;
     if (passes <= 0) return plan;
@@ -163,10 +168,7 @@ bool OverwriteOpenFile(HANDLE file, std::uint64_t size, DWORD clusterSize, const
     for (size_t i = 0; i < plan.size(); ++i) {
         // Cancel is honoured between the zero/0xFF pairs.
         if (i % 2 == 0 && i + 1 < plan.size() && context.IsCancelled()) return false;
-        std::vector<std::uint8_t> cluster(clusterSize, plan[i] == PassFill::Ones ? 0xFF : 0x00);
-        if (plan[i] == PassFill::Random) {
-            for (auto& byte : cluster) byte = context.random->NextByte();
-        }
+        const std::vector<std::uint8_t> cluster = PassPattern(plan[i], clusterSize, *context.random);
         const bool written = WritePass(file, size, RepeatPattern(cluster, size), context);
         if (plan[i] == PassFill::Random) finalPassWritten = written;
     }

@@ -37,6 +37,14 @@ struct SecureDeleteContext {
     bool IsCancelled() const { return cancelled && cancelled(); }
 };
 
+// The cluster-sized block one pass repeats: zeros, 0xFF bytes, or fresh
+// random bytes.
+std::vector<std::uint8_t> PassPattern(PassFill fill, DWORD clusterSize, CShredderRandom& random);
+
+// The block repeated to the largest whole number of copies that fits one
+// large write (at least one copy), and no more than `size` bytes need.
+std::vector<std::uint8_t> RepeatPattern(const std::vector<std::uint8_t>& cluster, std::uint64_t size);
+
 // Overwrites an open file of `size` bytes with the passes of the plan. Each
 // pass writes, from offset 0, the cluster-sized pattern repeated to the
 // file's length, in large writes that each hold a whole number of patterns,

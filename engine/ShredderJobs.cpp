@@ -1,5 +1,7 @@
 // The engine's shredder: the shred list and its worker, secure deletion with
 // the engine's settings, and the shred-after-reboot step of every load.
+#include <algorithm>
+
 #include "TraceEngine.h"
 #include "engine/DeleteOnReboot.h"
 #include "engine/FolderWalk.h"
@@ -90,9 +92,49 @@ void CTraceEngine::RunShred(FinalMessage& final) {
     final.lParam = 0;
 }
 
+bool CTraceEngine::StartWipeFreeSpace(HWND window, const std::wstring& path, int32_t passes) {
+    if (IsWorkerRunning()) return false;
+    SetPassCount(passes);
+    return StartWorker(window, JobKind::Wipe, FinalDelivery::SendBeforeClearing, FinalMessage{WM_TRACE_WIPE_DONE, 0, 0},
+                       [this, path](FinalMessage& final) { RunWipe(path, final); });
+}
+
+WipeResult CTraceEngine::GetWipeResult() const {
+    std::lock_guard<std::mutex> state(m_stateLock);
+    return m_wipeResult;
+}
+
+void CTraceEngine::RunWipe(const std::wstring& path, FinalMessage& final) {
+    EngineLockGuard guard(m_lock);
+    const DWORD start = GetTickCount();
+    WipeResult result;
+    if (!m_scanOnly) {
+        LPARAM lastPercent = -1;
+        WipeOptions options;
+        options.passes = m_passCount;
+        options.random = &m_random;
+        options.cancelled = [this] { return IsCancelRequested(); };
+        options.progress = [&](std::uint64_t done, std::uint64_t total) {
+            const auto percent = static_cast<LPARAM>(total ? std::min<std::uint64_t>(100, done * 100 / total) : 100);
+            if (percent == lastPercent) return;
+            lastPercent = percent;
+            SendToTarget(WM_TRACE_WIPE_PROGRESS, 0, percent);
+        };
+        result = WipeFreeSpace(path, options);
+    }
+    {
+        std::lock_guard<std::mutex> state(m_stateLock);
+        m_wipeResult = result;
+    }
+    final.wParam = GetTickCount() - start;
+    final.lParam = result.cancelled ? 1 : (result.error != ERROR_SUCCESS && result.written == 0) ? 2 : 0;
+}
+
 void CTraceEngine::ShredAfterReboot() {
+    if (m_scanOnly) return;
+    RemoveLeftoverWipeFolders();
     const std::wstring folder = m_deleteOnRebootFolder;
-    if (folder.empty() || m_scanOnly) return;
+    if (folder.empty()) return;
     // Asked without the trailing backslash, which through a link names the
     // link's target.
     const std::wstring itself = folder.back() == L'\\' ? folder.substr(0, folder.size() - 1) : folder;

@@ -18,7 +18,7 @@
 // While a worker runs, the window's thread may call: Cancel, IsWorkerRunning,
 // the counters and getters, GetWhitelist, GetRestrictedFolders,
 // IsRestrictedFolder, IsInsideWindowsFolder, AddShredPath (kept for the next
-// shred), DescribeNode, GetCategoryCleanedCount, SaveItemStates (refused
+// shred), GetWipeResult, DescribeNode, GetCategoryCleanedCount, SaveItemStates (refused
 // during a load, which saves the states itself) and SetSelection (refused
 // while the catalogue is loaded, listed or cleaned, and with the enabled
 // flag also during a scan). The job starters ignore a request while a worker
@@ -39,6 +39,7 @@
 #include "DelimitingTextStateMachine.h"
 #include "EngineLock.h"
 #include "EngineMessages.h"
+#include "FreeSpaceWipe.h"
 #include "NodeBatch.h"
 #include "ShredderRandom.h"
 #include "TraceNodes.h"
@@ -121,8 +122,9 @@ public:
     // (command-line tools; empty restores the usual places).
     void SetDatabasePath(const std::wstring& path) { m_databasePath = path; }
 
-    // Removes what earlier runs left in the delete-on-reboot folder; runs
-    // first in every load, on the load worker. Nothing in scan-only mode.
+    // Removes what earlier runs left in the delete-on-reboot folder, and the
+    // fill files of a wipe that was interrupted; runs first in every load,
+    // on the load worker. Nothing in scan-only mode.
     void ShredAfterReboot();
 
     // ---- scan, clean and shred (TraceScanner.cpp, TraceDescribe.cpp,
@@ -138,6 +140,13 @@ public:
     void AddShredPath(const std::wstring& path);
     // Stores the pass count, then shreds the list: 0x512, 0x513, 0x514.
     bool StartShred(HWND window, int32_t passes);
+    // Stores the pass count, then wipes the free space of the volume that
+    // holds `path` (FreeSpaceWipe.h): 0x518 as the percentage changes, 0x519
+    // at the end. While it runs, other programs may fail to write to that
+    // volume; the window says so before starting it.
+    bool StartWipeFreeSpace(HWND window, const std::wstring& path, int32_t passes);
+    // The figures of the last wipe (read after 0x519).
+    WipeResult GetWipeResult() const;
     // Checks before shredding user-chosen paths (the window asks first).
     bool IsInsideWindowsFolder(const std::wstring& path) const;
     bool IsRestrictedFolder(const std::wstring& path);
@@ -162,7 +171,7 @@ protected:
     };
     using Job = std::function<void(FinalMessage&)>;
 
-    enum class JobKind : uint8_t { None, Load, List, Scan, Clean, Shred };
+    enum class JobKind : uint8_t { None, Load, List, Scan, Clean, Shred, Wipe };
 
     // Starts `job` on a new thread unless a worker runs, clearing the cancel
     // request first (so a cancel right after the start is never lost). The
@@ -221,6 +230,7 @@ private:
     void CleanItemTraces(TraceItem& item, TraceCategory* category, uint32_t total);
     void RunClean(FinalMessage& final);
     void RunShred(FinalMessage& final);
+    void RunWipe(const std::wstring& path, FinalMessage& final);
 
     // What a handle names: a node of the catalogue, or a found trace with
     // the item and entity it belongs to.
@@ -252,6 +262,7 @@ private:
     size_t m_windowsFolderLength = 0;
     wchar_t m_deleteOnRebootFolder[MAX_PATH] = {};
     std::vector<std::wstring> m_shredList;
+    WipeResult m_wipeResult;
     // Handles of the catalogue's nodes and of the last scan's found traces:
     // every lookup by handle is one hash probe.
     std::unordered_map<const void*, HandleRef> m_catalogueHandles;

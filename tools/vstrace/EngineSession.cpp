@@ -79,6 +79,9 @@ LRESULT CEngineSession::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (node->level == 4) node->removed = true;
         }
         return 0;
+    case WM_TRACE_WIPE_PROGRESS:
+        if (m_cancelAtPercent && lParam >= m_cancelAtPercent) m_engine.Cancel();
+        return 0;
     case WM_TRACE_SHRED_PROGRESS:
         if (wParam) m_shredded.emplace_back(reinterpret_cast<const wchar_t*>(wParam));
         return 0;
@@ -133,6 +136,13 @@ bool CEngineSession::Scan() {
 }
 
 bool CEngineSession::Clean(int passes) { return RunUntil(WM_TRACE_CLEAN_DONE, m_engine.StartClean(m_window, passes)); }
+
+bool CEngineSession::Wipe(const std::wstring& path, int passes, int cancelAtPercent) {
+    m_cancelAtPercent = cancelAtPercent;
+    const bool ran = RunUntil(WM_TRACE_WIPE_DONE, m_engine.StartWipeFreeSpace(m_window, path, passes));
+    m_cancelAtPercent = 0;
+    return ran;
+}
 
 bool CEngineSession::Shred(const std::vector<std::wstring>& paths, int passes) {
     m_shredded.clear();

@@ -36,6 +36,10 @@ public:
     bool Scan();
     bool Clean(int passes);
     bool Shred(const std::vector<std::wstring>& paths, int passes);
+    // Wipes the free space of the volume holding `path`; false when the job
+    // could not start. `cancelAtPercent` > 0 cancels it once its progress
+    // reaches that percentage.
+    bool Wipe(const std::wstring& path, int passes, int cancelAtPercent = 0);
 
     const std::vector<ReportedNode>& Nodes() const { return m_nodes; }
     std::vector<ReportedNode>& Nodes() { return m_nodes; }
@@ -64,6 +68,7 @@ private:
     size_t m_rebootRemoved = 0;
     size_t m_rebootFound = 0;
     bool m_scanCancelled = false;
+    LPARAM m_cancelAtPercent = 0;  // progress at which the running wipe is cancelled; 0: never
     std::vector<ReportedNode> m_nodes;
     // Handle -> position in m_nodes of its latest report, so the messages
     // that name a node find it with one probe.

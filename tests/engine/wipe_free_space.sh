@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Wiping free space for real: on a small file system of the test's own,
+# files full of a marker are deleted the ordinary way; after the wipe the raw
+# image holds no trace of the marker, the files that were kept are intact,
+# nothing of the wipe is left and the free space is back. A wipe cancelled
+# half-way and a wipe interrupted by a crash leave nothing behind either.
+set -uo pipefail
+BENCH=$1 VSTRACE=$2 DBPACK=$3
+REPO=$(cd "$(dirname "$0")/../.." && pwd)
+source "$REPO/scripts/common.sh"
+source "$REPO/scripts/test-volume.sh"
+fail() { echo "FAIL: $*"; exit 1; }
+trap remove_test_volume EXIT
+make_test_volume 48 || exit $?
+out=$VOLUME_WORK/out.txt
+
+python3 - "$VOLUME_MOUNT" <<'PY'
+import os, sys
+root = sys.argv[1]
+deleted = b"VELSPRIT-DELETED-MARKER." * 44000   # about 1 MB each
+for i in range(12):
+    with open(os.path.join(root, "gone%02d.bin" % i), "wb") as f:
+        f.write(deleted)
+with open(os.path.join(root, "kept.bin"), "wb") as f:
+    f.write(b"VELSPRIT-KEPT-MARKER...." * 44000)
+PY
+sync
+kept_sum=$(sha256sum "$VOLUME_MOUNT/kept.bin" | cut -d' ' -f1)
+rm -f "$VOLUME_MOUNT"/gone*.bin
+sync
+free_before=$(volume_free_bytes)
+
+# Cancelled half-way: the fill files go and the free space is back.
+"$REPO/scripts/wine-run" "$BENCH" wipe "$VOLUME_DRIVE\\" 1 30 >"$out" 2>&1 || { cat "$out"; fail "cancelled wipe"; }
+grep -q "cancelled 1" "$out" || { cat "$out"; fail "the wipe was not cancelled"; }
+[ ! -e "$VOLUME_MOUNT/~wipe-free-space" ] || fail "a cancelled wipe left its files"
+[ "$(volume_free_bytes)" -ge $((free_before - 65536)) ] || fail "a cancelled wipe did not give the space back"
+echo "ok: a cancelled wipe leaves nothing"
+
+# The whole wipe, with three passes.
+"$REPO/scripts/wine-run" "$BENCH" wipe "$VOLUME_DRIVE\\" 3 >"$out" 2>&1 || { cat "$out"; fail "wipe"; }
+cat "$out"
+read -r _ _ _ free _ written _ uncovered _ files _ cancelled _ error < <(grep '^wipe' "$out" | tr -d '\r')
+[ "$cancelled" = 0 ] && [ "$error" = 0 ] || fail "the wipe reported cancelled=$cancelled error=$error"
+[ "$written" -ge $((free * 95 / 100)) ] || fail "the wipe covered $written of $free free bytes"
+[ "$uncovered" -le $((free / 20)) ] || fail "the wipe left $uncovered bytes uncovered"
+[ ! -e "$VOLUME_MOUNT/~wipe-free-space" ] || fail "the wipe left its files"
+[ "$(volume_free_bytes)" -ge $((free_before - 65536)) ] || fail "the free space is not back"
+[ "$(sha256sum "$VOLUME_MOUNT/kept.bin" | cut -d' ' -f1)" = "$kept_sum" ] || fail "a kept file changed"
+echo "ok: the wipe covered $written of $free free bytes ($uncovered left that no program reaches)"
+
+# A crash during a wipe leaves fill files: the next load removes them.
+mkdir "$VOLUME_MOUNT/~wipe-free-space"
+head -c 4M /dev/zero > "$VOLUME_MOUNT/~wipe-free-space/fill0.tmp"
+cat > "$VOLUME_WORK/defs.xml" <<'XML'
+<tessor_def><Category Name="C"><Application Name="A"><Entity Name="E">
+<Item Type="Folder" Location="W:\nothing\" Action="All"/></Entity></Application></Category></tessor_def>
+XML
+"$REPO/scripts/wine-run" "$DBPACK" pack "$VOLUME_WORK/defs.xml" "$VOLUME_MOUNT/defs.db" >/dev/null || fail "dbpack"
+"$REPO/scripts/wine-run" "$VSTRACE" --company VsWipeTest --app "Run$$" --db 'W:\defs.db' list >"$out" 2>&1 ||
+  { cat "$out"; fail "list"; }
+[ ! -e "$VOLUME_MOUNT/~wipe-free-space" ] || { cat "$out"; ls -la "$VOLUME_MOUNT" "$VOLUME_MOUNT/~wipe-free-space"; fail "the load did not remove what a crashed wipe left"; }
+rm -rf "$WINEPREFIX/drive_c/users/$(whoami)/AppData/Roaming/VsWipeTest"
+echo "ok: the next load removes what a crashed wipe left"
+
+umount "$VOLUME_MOUNT"
+python3 - "$VOLUME_IMAGE" <<'PY' || fail "the raw image"
+import sys
+data = open(sys.argv[1], "rb").read()
+gone = data.count(b"VELSPRIT-DELETED-MARKER.")
+kept = data.count(b"VELSPRIT-KEPT-MARKER....")
+print("marker of the deleted files: %d times; of the kept file: %d times" % (gone, kept))
+sys.exit(0 if gone == 0 and kept >= 44000 else 1)
+PY
+echo "PASS"
