@@ -14,6 +14,7 @@ add_library(shredcore STATIC
   ${CMAKE_CURRENT_LIST_DIR}/FolderWalk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShredPaths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FreeSpaceWipe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RunningPrograms.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RegistryAccess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RegistryWalk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TraceRemoval.cpp)

@@ -117,6 +117,7 @@ TraceApplication* CatalogueReader::ReadApplication(const pugi::xml_node& element
         application->installed = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES ? 1 : 0;
     }
     application->enabled = StartsEnabled(element.attribute(L"Default").value()) ? 1 : 0;
+    application->processes = m_arena.CopyString(ToLowerText(element.attribute(L"Process").value()).c_str());
     TraceEntity* last = nullptr;
     for (pugi::xml_node child = element.child(L"Entity"); child; child = child.next_sibling(L"Entity")) {
         if (!*child.attribute(L"Name").value()) continue;

@@ -132,6 +132,12 @@ public:
     bool StartScan(HWND window);  // 0x501 per node and trace, 0x507, 0x503, 0x508
     // Stores the pass count (above 10 as 11), then cleans: 0x510, 0x503, 0x511.
     bool StartClean(HWND window, int32_t passes);
+    // Applications of the last scan that the next clean would touch
+    // (enabled, still selected, with found traces) and one of whose programs
+    // runs now: the window asks about them before cleaning, unattended
+    // cleans leave them out (SetSelection of the application to 0 without
+    // the enabled flag). Call while no worker runs.
+    std::vector<TraceApplication*> FindRunningApplications();
     // The category's cleaned count, or -1 when the handle is no category.
     int32_t GetCategoryCleanedCount(const void* category);
     // Fills the buffer (cut to size - 1 characters) with a text for a node

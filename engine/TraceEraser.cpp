@@ -6,6 +6,7 @@
 #include "engine/FolderWalk.h"
 #include "engine/RecycleBin.h"
 #include "engine/RegistryWalk.h"
+#include "engine/RunningPrograms.h"
 #include "engine/SecureDelete.h"
 #include "engine/TraceRemoval.h"
 
@@ -22,6 +23,20 @@ bool CTraceEngine::StartClean(HWND window, int32_t passes) {
     SetPassCount(passes);
     return StartWorker(window, JobKind::Clean, FinalDelivery::SendBeforeClearing, FinalMessage{WM_TRACE_CLEAN_DONE, 0, 0},
                        [this](FinalMessage& final) { RunClean(final); });
+}
+
+std::vector<TraceApplication*> CTraceEngine::FindRunningApplications() {
+    std::vector<TraceApplication*> running;
+    if (IsWorkerRunning()) return running;
+    const std::unordered_set<std::wstring> processes = RunningProcessNames();
+    for (TraceCategory* c = m_catalogue; c; c = c->next) {
+        if (!Cleanable(c)) continue;
+        for (TraceApplication* a = c->firstApplication; a; a = a->next) {
+            if (Cleanable(a) && a->foundCount > 0 && !RunningOf(SplitProcessNames(a->processes), processes).empty())
+                running.push_back(a);
+        }
+    }
+    return running;
 }
 
 int32_t CTraceEngine::GetCategoryCleanedCount(const void* category) {

@@ -56,6 +56,9 @@ struct TraceApplication {
     const wchar_t* name = L"";
     const wchar_t* imagePath = L"";  // temporary file, deleted with the catalogue
     Gdiplus::Image* image = nullptr;
+    // The program's executable names, lower case, separated by ";" ("" when
+    // the definitions name none): while one runs, its traces are in use.
+    const wchar_t* processes = L"";
     uint8_t enabled = 1;
     uint8_t hasResults = 1;
     uint8_t installed = 1;

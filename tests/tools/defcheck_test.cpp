@@ -77,6 +77,10 @@ TEST(DefinitionsCheck, NamesTheLineOfEachFault) {
         {R"(</Entity><Entity Name="F" Help="h">)", "", 6, L"at least one Item"},
         {R"(</Entity><Entity Name="F" Help="h" Default="off"><Item Type="RegKey" Location="%Key%\B" Action="All" />)", "", 6, L"Default is"},
         {R"(</Entity><Entity Name="F" Help="h" Whitelist="true"><Item Type="RegKey" Location="%Key%\B" Action="All" />)", "", 6, L"Whitelist is"},
+        // Process names the program's executables by file name only.
+        {R"(</Entity></Application><Application Name="B" Process="C:\b\b.exe"><Entity Name="F" Help="h"><Item Type="RegKey" Location="%Key%\B" Action="All" />)", "", 6, L"no executable file name"},
+        {R"(</Entity></Application><Application Name="B" Process="b.exe;b"><Entity Name="F" Help="h"><Item Type="RegKey" Location="%Key%\B" Action="All" />)", "", 6, L"\"b\" is no executable"},
+        {R"(</Entity></Application><Application Name="B" Process=";"><Entity Name="F" Help="h"><Item Type="RegKey" Location="%Key%\B" Action="All" />)", "", 6, L"names no executable"},
         // Variables.
         {R"(<Item Type="RegKey" Location="%Key%\A" Action="All" />)", R"(<LocationVariable Name="%key%" Type="SYS" Location="HKCU\Y" />)", 3, L"defined twice"},
         {R"(<Item Type="RegKey" Location="%Key%\A" Action="All" />)", R"(<LocationVariable Name="%temp%" Type="SYS" Location="x" />)", 3, L"built in"},

@@ -13,6 +13,7 @@
 #include "engine/CatalogueReader.h"
 #include "engine/DelimitingTextStateMachine.h"
 #include "engine/LocationVariables.h"
+#include "engine/RunningPrograms.h"
 #include "engine/ShellFolders.h"
 
 bool DefinitionsSource::Load(const std::wstring& path, DefinitionProblem& problem) {
@@ -212,6 +213,7 @@ private:
         CheckName(application, L"application", seen);
         CheckDefault(application);
         CheckVariableNames(application, application.attribute(L"InstallLocation").value(), m_databaseVariables);
+        CheckProcesses(application);
         if (!application.child(L"Entity")) Report(application, L"an application needs at least one Entity");
         std::set<std::wstring> entities;
         for (pugi::xml_node entity = application.child(L"Entity"); entity; entity = entity.next_sibling(L"Entity")) {
@@ -224,6 +226,21 @@ private:
                 Report(entity, L"an entity needs a Help text saying what removing it does");
             if (!entity.child(L"Item")) Report(entity, L"an entity needs at least one Item");
             for (pugi::xml_node item = entity.child(L"Item"); item; item = item.next_sibling(L"Item")) CheckItem(item);
+        }
+    }
+
+    // Process names the program's executables: file names ending in ".exe",
+    // separated by ";", no paths.
+    void CheckProcesses(const pugi::xml_node& application) {
+        const pugi::xml_attribute attribute = application.attribute(L"Process");
+        if (!attribute) return;
+        const std::wstring list = attribute.value();
+        const std::vector<std::wstring> names = SplitProcessNames(list);
+        if (names.empty()) Report(application, L"Process names no executable");
+        for (const std::wstring& name : names) {
+            const bool plain = name.find_first_of(L"\\/:*?\"<>|") == std::wstring::npos;
+            if (!plain || name.size() <= 4 || name.compare(name.size() - 4, 4, L".exe") != 0)
+                Report(application, L"Process entry \"" + name + L"\" is no executable file name (name.exe)");
         }
     }
 

@@ -107,6 +107,9 @@ std::string DefinitionsMarkdown(const pugi::xml_document& document) {
             else
                 out += "Always looked for.";
             if (StartsOff(application)) out += " Off by default.";
+            if (*application.attribute(L"Process").value())
+                out += " While " + Code(Attribute(application, L"Process")) +
+                       " runs, the cleaner asks before cleaning it and unattended cleans leave it out.";
             out += "\n\n";
             for (pugi::xml_node entity = application.child(L"Entity"); entity; entity = entity.next_sibling(L"Entity")) {
                 std::string flags = StartsOff(entity) ? "off by default" : "on by default";
