@@ -41,12 +41,27 @@ start_session() {
       sleep 0.1
     done
   fi
-  # A wineserver that a build step started (dbpack packs the definitions
-  # under Wine) may still be winding down; a persistent one can start only
-  # after it has gone.
-  wineserver -p 2>/dev/null || { wineserver -w; wineserver -p; }
-  wineboot -u >/dev/null 2>&1 || true
   trap stop_session EXIT
+  start_wineserver
+  wineboot -u >/dev/null 2>&1 || true
+}
+
+# Starts a persistent wineserver for $WINEPREFIX. One that is already running
+# (left by an interrupted run, scripts/wine-run a moment ago or a debugging
+# session) is replaced: its programs may hang or hold files, and its desktop
+# may belong to a display that is gone.
+start_wineserver() {
+  local rc=0
+  wineserver -p 2>/dev/null || rc=$?
+  [ $rc = 0 ] && return 0
+  if wineserver -k 2>/dev/null; then
+    log "a Wine server was still running for $WINEPREFIX: stopped it and its programs, started a persistent one"
+    wineserver -w
+    wineserver -p && return 0
+    rc=$?
+  fi
+  echo "cannot start a Wine server for $WINEPREFIX (wineserver -p: exit code $rc)" >&2
+  return 1
 }
 
 stop_session() {
