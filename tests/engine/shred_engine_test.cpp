@@ -73,6 +73,15 @@ protected:
                                     L"Disabled\\d.dat"})
             ASSERT_TRUE(WriteFileBytes(root + file, Utf8(file)));
         ASSERT_TRUE(WriteFileBytes(root + L"app.ini", "[Recent]\r\nFile1=C:\\a.txt\r\nEmpty=\r\nOther=1\r\n"));
+        // Hidden, system and read-only entries are traces like any other.
+        for (const auto& marked : std::vector<std::pair<const wchar_t*, DWORD>>{
+                 {L"Cache\\a.tmp", FILE_ATTRIBUTE_HIDDEN},
+                 {L"Cache\\sub\\b.tmp", FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY},
+                 {L"Cache\\sub", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN},
+                 {L"Logs\\x.log", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY},
+                 {L"Skipped\\s.dat", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+                 {L"Documents\\thesis.doc", FILE_ATTRIBUTE_READONLY}})
+            ASSERT_NO_FATAL_FAILURE(SetAttributes(root + marked.first, marked.second));
         ASSERT_TRUE(MakeUnixSymlink(root + L"Documents", root + L"Cache\\sub\\docs-link"));
 
         RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
@@ -83,6 +92,10 @@ protected:
     void TearDown() override {
         RemoveUnixSymlink(root + L"Cache\\sub\\docs-link");
         RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
+    }
+    static void SetAttributes(const std::wstring& path, DWORD attributes) {
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), attributes)) << path;
+        ASSERT_EQ(GetFileAttributesW(path.c_str()) & attributes, attributes) << path;
     }
     static void SetRegistry(const std::wstring& sub, const std::wstring& name, const std::string& data) {
         const std::wstring path = std::wstring(kKey) + (sub.empty() ? L"" : L"\\" + sub);
