@@ -10,6 +10,9 @@ JOBS=$(nproc)
 
 log() { printf '==> %s\n' "$*"; }
 
+# A script that runs under set -e and stops at a failing command says which.
+trap 'stop_code=$?; [[ $- == *e* ]] && echo "$(basename "$0"): stopped: \"$BASH_COMMAND\" failed with exit code $stop_code" >&2' ERR
+
 # Configures and builds the project in $BUILD.
 build_project() {
   cmake -S "$REPO" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$REPO/cmake/toolchain-mingw32.cmake" >"$BUILD/configure.log" 2>&1 || {

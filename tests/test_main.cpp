@@ -12,8 +12,8 @@ namespace {
 // silently.
 constexpr int kSomeSkipped = 77;
 
-// Names every skipped test with its reason, which the brief output leaves
-// out, and repeats them at the end of the run.
+// In brief mode (as CTest runs the tests), names every skipped test with its
+// reason at the end of the run; the brief output leaves out their names.
 class SkipReporter : public testing::EmptyTestEventListener {
 public:
     void OnTestPartResult(const testing::TestPartResult& result) override {
@@ -40,7 +40,7 @@ private:
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    testing::UnitTest::GetInstance()->listeners().Append(new SkipReporter);
+    if (GTEST_FLAG_GET(brief)) testing::UnitTest::GetInstance()->listeners().Append(new SkipReporter);
     const int result = RUN_ALL_TESTS();
     if (result == 0 && testing::UnitTest::GetInstance()->skipped_test_count() > 0) return kSomeSkipped;
     return result;
