@@ -2,7 +2,9 @@
 REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${BUILD_DIR:-$REPO/build}
 DEPS_PREFIX=$BUILD/deps/prefix
-export WINEPREFIX=${WINEPREFIX:-$BUILD/wineprefix}
+# Wine accepts only an absolute prefix path.
+WINEPREFIX=${WINEPREFIX:-$BUILD/wineprefix}
+export WINEPREFIX=$(realpath -m "$WINEPREFIX")
 export WINEARCH=win32
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
