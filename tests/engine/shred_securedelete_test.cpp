@@ -327,3 +327,54 @@ TEST(OverwritePasses, EachCountWritesItsSequenceOfPasses) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace testsupport;
+
+// The same through SecureDelete, which opens the file itself without
+// sharing: a read-only view of the file, mapped before and kept after its
+// handles are closed, shows what each pass left; the cancel hook looks at it
+// between writes and records each change. (A pass that repeats the one before
+// it would not show, but the plans never do that.) Under Wine such a view
+// keeps neither the unshared open nor the deletion from happening.
+TEST(OverwritePasses, SecureDeleteWritesThePassesOfItsCount) {
+    TempDir dir;
+    CShredderRandom random(11);
+    const size_t size = 3 * kCluster + 100;
+    for (const auto& [passes, expected] : std::vector<std::pair<int, std::string>>{{1, "R"}, {3, "ZOR"}, {7, "ZOZOZOR"}}) {
+        const std::wstring path = dir / (L"mapped" + std::to_wstring(passes) + L".bin");
+        ASSERT_TRUE(WriteFileBytes(path, std::string(size, kUnwritten)));
+        const char* view = nullptr;
+        {
+            UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(file);
+            UniqueHandle mapping(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+            ASSERT_TRUE(mapping);
+            view = static_cast<const char*>(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
+            ASSERT_NE(view, nullptr);
+        }
+        std::string last(size, kUnwritten);
+        std::string seen;
+        auto look = [&] {
+            const std::string now(view, size);
+            if (now != last) seen += PassKind(now);
+            last = now;
+        };
+        SecureDeleteContext context;
+        context.passes = passes;
+        context.random = &random;
+        context.cancelled = [&look] {
+            look();
+            return false;
+        };
+        const bool deleted = SecureDelete(path, false, context);
+        look();
+        UnmapViewOfFile(view);
+        EXPECT_TRUE(deleted) << passes << " passes";
+        EXPECT_EQ(seen, expected) << passes << " passes";
+    }
+}
+
+}  // namespace
