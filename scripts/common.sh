@@ -51,16 +51,19 @@ start_session() {
   wineboot -u >/dev/null 2>&1 || true
 }
 
-# Starts a persistent wineserver for $WINEPREFIX. One that is already running
-# (left by an interrupted run, scripts/wine-run a moment ago or a debugging
-# session) is replaced: its programs may hang or hold files, and its desktop
-# may belong to a display that is gone.
+# Starts a persistent wineserver for $WINEPREFIX. A server that a build step
+# or a moment ago scripts/wine-run started ends by itself within seconds of
+# its last program, and is waited for. One that does not end (persistent, or
+# left with programs by an interrupted run or a debugging session) is
+# replaced: its programs may hang or hold files, and its desktop may belong to
+# a display that is gone.
 start_wineserver() {
   local rc=0
   wineserver -p 2>/dev/null || rc=$?
   [ $rc = 0 ] && return 0
+  if timeout 6 wineserver -w 2>/dev/null && wineserver -p 2>/dev/null; then return 0; fi
   if wineserver -k 2>/dev/null; then
-    log "a Wine server was still running for $WINEPREFIX: stopped it and its programs, started a persistent one"
+    log "a Wine server for $WINEPREFIX was still running (persistent, or with programs of an earlier run): stopped it and its programs, starting a fresh one"
     wineserver -w
     wineserver -p && return 0
     rc=$?
