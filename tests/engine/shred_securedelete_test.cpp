@@ -220,12 +220,6 @@ TEST_F(SecureDeleteTest, HardLinkedFileLosesOnlyThisName) {
     EXPECT_EQ(back, "precious");
 }
 
-}  // namespace
-
-namespace {
-
-using namespace testsupport;
-
 constexpr DWORD kCluster = 4096;
 constexpr char kUnwritten = '\x5A';
 
@@ -249,13 +243,13 @@ char PassKind(const std::string& bytes) {
 class PassRecorder {
 public:
     PassRecorder(const std::wstring& path, size_t size) : m_size(size) {
-        EXPECT_TRUE(WriteFileBytes(path, std::string(size, kUnwritten)));
+        if (!WriteFileBytes(path, std::string(size, kUnwritten))) return;
         constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
         m_writer.reset(CreateFileW(path.c_str(), GENERIC_WRITE, kShare, nullptr, OPEN_EXISTING, 0, nullptr));
         m_observer.reset(
             CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShare, nullptr, OPEN_EXISTING, 0, nullptr));
-        EXPECT_TRUE(m_writer && m_observer);
     }
+    bool ready() const { return m_writer && m_observer; }
     HANDLE writer() const { return m_writer.get(); }
 
     // For the context's cancel hook; never cancels.
@@ -314,7 +308,7 @@ TEST(OverwritePasses, EachCountWritesItsSequenceOfPasses) {
     const size_t size = 3 * kCluster + 100;
     for (const auto& c : cases) {
         PassRecorder recorder(dir / (L"passes" + std::to_wstring(c.passes) + L".bin"), size);
-        ASSERT_FALSE(testing::Test::HasFatalFailure());
+        ASSERT_TRUE(recorder.ready());
         SecureDeleteContext context;
         context.passes = c.passes;
         context.random = &random;
@@ -325,12 +319,6 @@ TEST(OverwritePasses, EachCountWritesItsSequenceOfPasses) {
         EXPECT_EQ(finalPassWritten, c.passes > 0) << c.passes << " passes";
     }
 }
-
-}  // namespace
-
-namespace {
-
-using namespace testsupport;
 
 // The same through SecureDelete, which opens the file itself without
 // sharing: a read-only view of the file, mapped before and kept after its
