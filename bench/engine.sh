@@ -5,8 +5,13 @@
 #     (also the engine's bare folder walk, without the per-trace messages);
 #  2. scanning a registry key with 50,000 values and 50,000 subkeys;
 #  3. shredding a 512 MB file with 1 and with 3 passes, against GNU shred -n 1
-#     and -n 3 (with -u, which also deletes) on a file of the same size on the
-#     same file system.
+#     and -n 3 (with -u, which also deletes) and against the physical limit:
+#     dd writing the same number of bytes (512 MB per pass, each pass flushed
+#     with conv=fsync) over a file of the same size on the same file system.
+#     All three are timed the same way, from outside: the engine's time thus
+#     includes starting a program under Wine, shown on a row of its own.
+#     GNU shred makes fresh random data for the whole file; the engine repeats
+#     one random cluster per pass; dd writes zeros.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/common.sh"
 BENCH=$BUILD/bin/engine_bench.exe
@@ -82,13 +87,27 @@ reg=$(echo "$reg_line" | awk '{print $2}')
 reg_traces=$(echo "$reg_line" | awk '{print $3}')
 
 echo "== shredding 512 MB"
-declare -A ours gnu
+# Starting a program under Wine with nothing to do (it prints its usage).
+start=999999
+for _ in 1 2 3; do
+  s=$(date +%s%N); "$RUN" "$BENCH" >/dev/null 2>&1 || true; t=$(ms $s); [ $t -lt $start ] && start=$t
+done
+declare -A ours gnu disk
 for passes in 1 3; do
   head -c 512M /dev/urandom > "$work/big.bin"; sync
-  ours[$passes]=$("$RUN" "$BENCH" shred "$work_w\\big.bin" $passes | awk '/^shred/ {print $2}')
+  s=$(date +%s%N)
+  "$RUN" "$BENCH" shred "$work_w\\big.bin" $passes >/dev/null
+  ours[$passes]=$(ms $s)
   [ ! -e "$work/big.bin" ] || { echo "the engine left the file"; exit 1; }
   head -c 512M /dev/urandom > "$work/gnu.bin"; sync
   s=$(date +%s%N); shred -n $passes -u "$work/gnu.bin"; gnu[$passes]=$(ms $s)
+  head -c 512M /dev/urandom > "$work/dd.bin"; sync
+  s=$(date +%s%N)
+  for _ in $(seq 1 $passes); do
+    dd if=/dev/zero of="$work/dd.bin" bs=4M count=128 conv=notrunc,fsync status=none
+  done
+  rm "$work/dd.bin"
+  disk[$passes]=$(ms $s)
 done
 
 echo
@@ -98,8 +117,14 @@ printf '%-58s %6sms %6sms %7s\n' "scan with messages, $traces traces vs find" "$
 printf '%-58s %6sms %6sms %7s\n' "scan with messages vs bare folder walk" "$scan" "$walk" "$(ratio $scan $walk)"
 printf '%-58s %6sms %8s %7s\n' "bare registry walk, $reg_traces entries" "$regwalk" "-" "-"
 printf '%-58s %6sms %6sms %7s\n' "registry scan with messages vs bare registry walk" "$reg" "$regwalk" "$(ratio $reg $regwalk)"
-printf '%-58s %6sms %6sms %7s\n' "shred 512 MB, 1 pass vs shred -n 1 -u" "${ours[1]}" "${gnu[1]}" "$(ratio ${ours[1]} ${gnu[1]})"
-printf '%-58s %6sms %6sms %7s\n' "shred 512 MB, 3 passes vs shred -n 3 -u" "${ours[3]}" "${gnu[3]}" "$(ratio ${ours[3]} ${gnu[3]})"
+printf '%-58s %6sms %8s %7s\n' "starting a program under Wine (in each engine time below)" "$start" "-" "-"
+for passes in 1 3; do
+  unit=$([ $passes = 1 ] && echo pass || echo passes)
+  printf '%-58s %6sms %6sms %7s\n' "shred 512 MB, $passes $unit vs shred -n $passes -u" \
+    "${ours[$passes]}" "${gnu[$passes]}" "$(ratio ${ours[$passes]} ${gnu[$passes]})"
+  printf '%-58s %6sms %6sms %7s\n' "shred 512 MB, $passes $unit vs dd conv=fsync x$passes (disk limit)" \
+    "${ours[$passes]}" "${disk[$passes]}" "$(ratio ${ours[$passes]} ${disk[$passes]})"
+done
 per=$(python3 -c "print('%.1f' % (($scan - $walk) * 1000.0 / max($traces, 1)))")
 echo
 echo "Found traces reach the window in groups of up to 512 per message; the"

@@ -2,13 +2,18 @@
 REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${BUILD_DIR:-$REPO/build}
 DEPS_PREFIX=$BUILD/deps/prefix
-export WINEPREFIX=${WINEPREFIX:-$BUILD/wineprefix}
+# Wine accepts only an absolute prefix path.
+WINEPREFIX=${WINEPREFIX:-$BUILD/wineprefix}
+export WINEPREFIX=$(realpath -m "$WINEPREFIX")
 export WINEARCH=win32
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 JOBS=$(nproc)
 
 log() { printf '==> %s\n' "$*"; }
+
+# A script that runs under set -e and stops at a failing command says which.
+trap 'stop_code=$?; [[ $- == *e* ]] && echo "$(basename "$0"): stopped: \"$BASH_COMMAND\" failed with exit code $stop_code" >&2' ERR
 
 # Configures and builds the project in $BUILD.
 build_project() {
@@ -41,12 +46,30 @@ start_session() {
       sleep 0.1
     done
   fi
-  # A wineserver that a build step started (dbpack packs the definitions
-  # under Wine) may still be winding down; a persistent one can start only
-  # after it has gone.
-  wineserver -p 2>/dev/null || { wineserver -w; wineserver -p; }
-  wineboot -u >/dev/null 2>&1 || true
   trap stop_session EXIT
+  start_wineserver
+  wineboot -u >/dev/null 2>&1 || true
+}
+
+# Starts a persistent wineserver for $WINEPREFIX. A server that a build step
+# or a moment ago scripts/wine-run started ends by itself within seconds of
+# its last program, and is waited for. One that does not end (persistent, or
+# left with programs by an interrupted run or a debugging session) is
+# replaced: its programs may hang or hold files, and its desktop may belong to
+# a display that is gone.
+start_wineserver() {
+  local rc=0
+  wineserver -p 2>/dev/null || rc=$?
+  [ $rc = 0 ] && return 0
+  if timeout 6 wineserver -w 2>/dev/null && wineserver -p 2>/dev/null; then return 0; fi
+  if wineserver -k 2>/dev/null; then
+    log "a Wine server for $WINEPREFIX was still running (persistent, or with programs of an earlier run): stopped it and its programs, starting a fresh one"
+    wineserver -w
+    wineserver -p && return 0
+    rc=$?
+  fi
+  echo "cannot start a Wine server for $WINEPREFIX (wineserver -p: exit code $rc)" >&2
+  return 1
 }
 
 stop_session() {

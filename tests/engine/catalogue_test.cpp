@@ -46,6 +46,11 @@ struct Catalogue {
             if (!wcscmp(e->name, name)) return e;
         return nullptr;
     }
+    // The entity's first item; null when the entity or its items are missing.
+    const TraceItem* FirstItem(const wchar_t* category, const wchar_t* application, const wchar_t* name) const {
+        const TraceEntity* e = Entity(category, application, name);
+        return e ? e->firstItem : nullptr;
+    }
     size_t Categories() const {
         size_t n = 0;
         for (const TraceCategory* c = first; c; c = c->next) ++n;
@@ -146,6 +151,7 @@ TEST_F(CatalogueTest, ImagesGoToTemporaryFilesThatDieWithTheCatalogue) {
         </Category>)")),
               1);
     const TraceCategory* category = catalogue().Category(L"C");
+    ASSERT_NE(category, nullptr);
     ASSERT_NE(category->image, nullptr);
     const std::wstring file = category->imagePath;
     wchar_t name[MAX_PATH];
@@ -153,6 +159,7 @@ TEST_F(CatalogueTest, ImagesGoToTemporaryFilesThatDieWithTheCatalogue) {
     EXPECT_EQ(std::wstring(PathFindFileNameW(name)).substr(0, 2), L"te");
     EXPECT_TRUE(testsupport::PathExists(file));
     // Bytes that are no picture leave the application without image or file.
+    ASSERT_NE(category->firstApplication, nullptr);
     EXPECT_EQ(category->firstApplication->image, nullptr);
     EXPECT_STREQ(category->firstApplication->imagePath, L"");
     m_engine.reset();
@@ -187,7 +194,9 @@ TEST_F(CatalogueTest, RetainedNodeRules) {
     const TraceApplication* a = c.Application(L"Kept", L"A");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->entityCount, 3u);
-    EXPECT_EQ(c.Category(L"Kept")->applicationCount, 1u);
+    const TraceCategory* kept = c.Category(L"Kept");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->applicationCount, 1u);
 
     const TraceEntity* removeOnly = c.Entity(L"Kept", L"A", L"RemoveOnly");
     ASSERT_NE(removeOnly, nullptr);
@@ -240,28 +249,37 @@ TEST_F(CatalogueTest, AttributeDefaultsAndItemTargets) {
         EXPECT_EQ(entity->whitelistable, e.whitelistable) << testing::PrintToString(std::wstring(e.name));
         EXPECT_EQ(entity->hasResults, 1);
     }
-    EXPECT_EQ(c.Application(L"C", L"Here")->installed, 1);
+    const TraceApplication* here = c.Application(L"C", L"Here");
+    ASSERT_NE(here, nullptr);
+    EXPECT_EQ(here->installed, 1);
     const TraceApplication* gone = c.Application(L"C", L"Gone");
     ASSERT_NE(gone, nullptr);
     EXPECT_EQ(gone->installed, 0);
     EXPECT_EQ(gone->enabled, 0);
-    EXPECT_EQ(c.Application(L"C", L"Plain")->installed, 1);
+    const TraceApplication* plain = c.Application(L"C", L"Plain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->installed, 1);
 
-    const TraceItem* key = c.Entity(L"C", L"Here", L"one")->firstItem;
+    const TraceItem* key = c.FirstItem(L"C", L"Here", L"one");
+    ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->root, HKEY_CLASSES_ROOT);
     EXPECT_STREQ(key->target, L".x");
-    const TraceItem* value = c.Entity(L"C", L"Here", L"No")->firstItem;
+    const TraceItem* value = c.FirstItem(L"C", L"Here", L"No");
+    ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->root, HKEY_LOCAL_MACHINE);
     EXPECT_STREQ(value->target, L"Software\\V");
     EXPECT_STREQ(value->valueName, L"v");
-    const TraceItem* unknownRoot = c.Entity(L"C", L"Plain", L"E")->firstItem;
+    const TraceItem* unknownRoot = c.FirstItem(L"C", L"Plain", L"E");
+    ASSERT_NE(unknownRoot, nullptr);
     EXPECT_EQ(unknownRoot->root, nullptr);
     EXPECT_EQ(unknownRoot->action, kActionAll);
 
-    const TraceItem* whole = c.Entity(L"C", L"Here", L"absent")->firstItem;
+    const TraceItem* whole = c.FirstItem(L"C", L"Here", L"absent");
+    ASSERT_NE(whole, nullptr);
     std::wstring appdata = enginetest::ShellFolder(CSIDL_APPDATA);
     EXPECT_EQ(whole->target, appdata + L"\\");
     EXPECT_EQ(whole->restricted, 1);
+    ASSERT_NE(whole->next, nullptr);
     EXPECT_EQ(whole->next->target, appdata + L"\\Foo\\*.log");
     EXPECT_EQ(whole->next->restricted, 0);
 }

@@ -300,6 +300,7 @@ private:
 // a fragmented 32-bit process the save still works.
 TEST_F(EngineSafetyTest, ItemStatesSaveWhenNoLargeBlockIsFree) {
     Load();
+    ASSERT_NE(engine.GetCatalogue(), nullptr);
     const_cast<TraceCategory*>(engine.GetCatalogue())->enabled = 0;
     bool saved = false;
     {

@@ -96,12 +96,14 @@ protected:
         return nullptr;
     }
     TraceApplication* Application(const wchar_t* name) {
-        for (TraceApplication* a = Category(L"Web")->firstApplication; a; a = a->next)
+        TraceCategory* web = Category(L"Web");
+        for (TraceApplication* a = web ? web->firstApplication : nullptr; a; a = a->next)
             if (!wcscmp(a->name, name)) return a;
         return nullptr;
     }
     TraceEntity* Entity(const wchar_t* application, const wchar_t* name) {
-        for (TraceEntity* e = Application(application)->firstEntity; e; e = e->next)
+        TraceApplication* a = Application(application);
+        for (TraceEntity* e = a ? a->firstEntity : nullptr; e; e = e->next)
             if (!wcscmp(e->name, name)) return e;
         return nullptr;
     }
@@ -194,7 +196,9 @@ TEST_F(ItemStatesTest, ReloadKeepsStatesAndWhitelistResetRestoresDefaults) {
         R"(<scan_item_states><scan_item category="System" enabled="false"/><whitelist_item>keep</whitelist_item>
            <whitelist_item>keep</whitelist_item></scan_item_states>)"));
     Load();
-    Entity(L"Fox 3.5", L"Cookies")->enabled = 1;
+    TraceEntity* cookies = Entity(L"Fox 3.5", L"Cookies");
+    ASSERT_NE(cookies, nullptr);
+    cookies->enabled = 1;
     Load();
     EXPECT_EQ(States(), "111111|011|");
     EXPECT_EQ(m_engine->GetWhitelist(), (std::vector<std::wstring>{L"keep", L"keep"}));
@@ -227,7 +231,9 @@ TEST_F(ItemStatesTest, AFailedSaveKeepsThePreviousFile) {
     ASSERT_TRUE(m_engine->SaveItemStates());
     std::string before;
     ASSERT_TRUE(testsupport::ReadFileBytes(m_files.ItemStatesPath(), before));
-    Category(L"System")->enabled = 0;
+    TraceCategory* system = Category(L"System");
+    ASSERT_NE(system, nullptr);
+    system->enabled = 0;
     // The file the save writes first cannot be created.
     const std::wstring blocker = m_files.ItemStatesPath() + L".new";
     ASSERT_TRUE(CreateDirectoryW(blocker.c_str(), nullptr));
@@ -332,6 +338,8 @@ TEST_F(ItemStatesTest, SetSelectionChangesNodesAndTheWhitelist) {
     TraceEntity* plain = Entity(L"Fox 3.5", L"Cache");
     ASSERT_NE(whitelistable, nullptr);
     ASSERT_NE(plain, nullptr);
+    ASSERT_NE(whitelistable->firstItem, nullptr);
+    ASSERT_NE(plain->firstItem, nullptr);
     ASSERT_FALSE(whitelistable->firstItem->found.empty());
     ASSERT_FALSE(plain->firstItem->found.empty());
     FoundTrace& kept = whitelistable->firstItem->found.front();
@@ -352,11 +360,14 @@ TEST_F(ItemStatesTest, SetSelectionChangesNodesAndTheWhitelist) {
     EXPECT_EQ(plain->hasResults, 0);
     EXPECT_EQ(plain->enabled, 1);
     TraceApplication* application = Application(L"Fox 3.5");
+    ASSERT_NE(application, nullptr);
     EXPECT_TRUE(m_engine->SetSelection(application, 0, true));
     EXPECT_EQ(application->hasResults, 0);
     EXPECT_EQ(application->enabled, 0);
-    EXPECT_TRUE(m_engine->SetSelection(Category(L"Web"), 0, true));
-    EXPECT_EQ(Category(L"Web")->enabled, 0);
+    TraceCategory* web = Category(L"Web");
+    ASSERT_NE(web, nullptr);
+    EXPECT_TRUE(m_engine->SetSelection(web, 0, true));
+    EXPECT_EQ(web->enabled, 0);
     EXPECT_TRUE(m_engine->SetSelection(plain->firstItem, 0, true));
 
     int unknown = 0;

@@ -73,6 +73,15 @@ protected:
                                     L"Disabled\\d.dat"})
             ASSERT_TRUE(WriteFileBytes(root + file, Utf8(file)));
         ASSERT_TRUE(WriteFileBytes(root + L"app.ini", "[Recent]\r\nFile1=C:\\a.txt\r\nEmpty=\r\nOther=1\r\n"));
+        // Hidden, system and read-only entries are traces like any other.
+        for (const auto& marked : std::vector<std::pair<const wchar_t*, DWORD>>{
+                 {L"Cache\\a.tmp", FILE_ATTRIBUTE_HIDDEN},
+                 {L"Cache\\sub\\b.tmp", FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY},
+                 {L"Cache\\sub", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN},
+                 {L"Logs\\x.log", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY},
+                 {L"Skipped\\s.dat", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+                 {L"Documents\\thesis.doc", FILE_ATTRIBUTE_READONLY}})
+            ASSERT_NO_FATAL_FAILURE(SetAttributes(root + marked.first, marked.second));
         ASSERT_TRUE(MakeUnixSymlink(root + L"Documents", root + L"Cache\\sub\\docs-link"));
 
         RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
@@ -83,6 +92,10 @@ protected:
     void TearDown() override {
         RemoveUnixSymlink(root + L"Cache\\sub\\docs-link");
         RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
+    }
+    static void SetAttributes(const std::wstring& path, DWORD attributes) {
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), attributes)) << path;
+        ASSERT_EQ(GetFileAttributesW(path.c_str()) & attributes, attributes) << path;
     }
     static void SetRegistry(const std::wstring& sub, const std::wstring& name, const std::string& data) {
         const std::wstring path = std::wstring(kKey) + (sub.empty() ? L"" : L"\\" + sub);
@@ -172,7 +185,9 @@ TEST_F(EngineJobsTest, ScanReportsInOrderAndChangesNothing) {
     EXPECT_EQ(messages.front().level, 1);
     EXPECT_EQ(messages.back().message, WM_TRACE_SCAN_DONE);
     EXPECT_EQ(messages.back().lParam, 0);
-    EXPECT_EQ(window.Last(WM_TRACE_SCAN_PROGRESS)->lParam, 100);
+    const Recorded* progress = window.Last(WM_TRACE_SCAN_PROGRESS);
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->lParam, 100);
     EXPECT_EQ(Node(3, L"Disabled"), nullptr);
 
     // Contents before their folder; the folder item's own folder never; the
@@ -190,7 +205,9 @@ TEST_F(EngineJobsTest, ScanReportsInOrderAndChangesNothing) {
     EXPECT_GE(index(L"[Recent]File1"), 0);
     EXPECT_LT(index(L"url"), index(L"Tab1"));
 
-    EXPECT_EQ(Trace(L"a.tmp")->selected, 1);
+    const Recorded* aTmp = Trace(L"a.tmp");
+    ASSERT_NE(aTmp, nullptr);
+    EXPECT_EQ(aTmp->selected, 1);
     EXPECT_EQ(engine.GetTracesFound(), 12u);
     EXPECT_EQ(engine.GetTracesWhitelisted(), 0u);  // nothing whitelisted yet
 
@@ -198,9 +215,13 @@ TEST_F(EngineJobsTest, ScanReportsInOrderAndChangesNothing) {
     std::vector<void*> withdrawn;
     for (const Recorded& r : messages)
         if (r.message == WM_TRACE_WITHDRAW_NODE) withdrawn.push_back(reinterpret_cast<void*>(r.wParam));
-    const std::vector<void*> expected = {Node(3, L"Nothing")->node, Node(3, L"Profile")->node,
-                                         Node(3, L"None")->node, Node(2, L"Nothing here")->node,
-                                         Node(1, L"Quiet")->node};
+    std::vector<void*> expected;
+    for (const auto& [level, name] : std::vector<std::pair<int, const wchar_t*>>{
+             {3, L"Nothing"}, {3, L"Profile"}, {3, L"None"}, {2, L"Nothing here"}, {1, L"Quiet"}}) {
+        const Recorded* node = Node(level, name);
+        ASSERT_NE(node, nullptr) << name;
+        expected.push_back(node->node);
+    }
     EXPECT_EQ(withdrawn, expected);
 }
 
@@ -208,12 +229,20 @@ TEST_F(EngineJobsTest, CleanRemovesExactlyTheSelectedTraces) {
     Load();
     Scan();
     // The user keeps one cache file (whitelisted), one log and a whole entity.
-    ASSERT_TRUE(engine.SetSelection(Trace(L"keep.me")->node, 0, false));
-    ASSERT_TRUE(engine.SetSelection(Trace(L"deselected.log")->node, 0, false));
-    ASSERT_TRUE(engine.SetSelection(Node(3, L"Skipped")->node, 0, false));
+    const Recorded* keep = Trace(L"keep.me");
+    const Recorded* deselected = Trace(L"deselected.log");
+    const Recorded* skippedNode = Node(3, L"Skipped");
+    const Recorded* categoryNode = Node(1, L"Tests");
+    ASSERT_NE(keep, nullptr);
+    ASSERT_NE(deselected, nullptr);
+    ASSERT_NE(skippedNode, nullptr);
+    ASSERT_NE(categoryNode, nullptr);
+    ASSERT_TRUE(engine.SetSelection(keep->node, 0, false));
+    ASSERT_TRUE(engine.SetSelection(deselected->node, 0, false));
+    ASSERT_TRUE(engine.SetSelection(skippedNode->node, 0, false));
     EXPECT_EQ(engine.GetWhitelist(), std::vector<std::wstring>{L"keep.me"});
-    void* category = Node(1, L"Tests")->node;
-    void* skippedEntity = Node(3, L"Skipped")->node;
+    void* category = categoryNode->node;
+    void* skippedEntity = skippedNode->node;
     const auto before = Machine();
     Clean();
 
@@ -256,7 +285,9 @@ TEST_F(EngineJobsTest, CleanRemovesExactlyTheSelectedTraces) {
 
     // The whitelisted name stays unselected in the next scan.
     Scan();
-    EXPECT_EQ(Trace(L"keep.me")->selected, 0);
+    keep = Trace(L"keep.me");
+    ASSERT_NE(keep, nullptr);
+    EXPECT_EQ(keep->selected, 0);
     EXPECT_EQ(engine.GetTracesWhitelisted(), 1u);
 }
 
@@ -400,17 +431,25 @@ TEST_F(EngineJobsTest, ShredReportsEachPath) {
 TEST_F(EngineJobsTest, DescribeNodeTexts) {
     Load();
     Scan();
+    const Recorded* aTmp = Trace(L"a.tmp");
+    const Recorded* url = Trace(L"url");
+    const Recorded* recent = Trace(L"[Recent]File1");
+    const Recorded* files = Node(2, L"Files");
+    ASSERT_NE(aTmp, nullptr);
+    ASSERT_NE(url, nullptr);
+    ASSERT_NE(recent, nullptr);
+    ASSERT_NE(files, nullptr);
     wchar_t text[300];
-    EXPECT_EQ(engine.DescribeNode(Trace(L"a.tmp")->node, text, 300), 2);
+    EXPECT_EQ(engine.DescribeNode(aTmp->node, text, 300), 2);
     EXPECT_EQ(std::wstring(text), root + L"Cache\\a.tmp");
-    EXPECT_EQ(engine.DescribeNode(Trace(L"url")->node, text, 300), 1);
+    EXPECT_EQ(engine.DescribeNode(url->node, text, 300), 1);
     EXPECT_EQ(std::wstring(text), L"HKEY_CURRENT_USER\\" + std::wstring(kKey) + L"\\Session\\Tab1\\url = " +
                                       std::to_wstring(*reinterpret_cast<const DWORD*>("http")));
-    engine.DescribeNode(Trace(L"[Recent]File1")->node, text, 300);
+    engine.DescribeNode(recent->node, text, 300);
     EXPECT_EQ(std::wstring(text), L"File1 = 'C:\\a.txt'");
-    engine.DescribeNode(Trace(L"[Recent]File1")->node, text, 6);
+    engine.DescribeNode(recent->node, text, 6);
     EXPECT_EQ(std::wstring(text), L"File1");
-    engine.DescribeNode(Node(2, L"Files")->node, text, 300);
+    engine.DescribeNode(files->node, text, 300);
     EXPECT_EQ(std::wstring(text), L"Files");
     engine.DescribeNode(text, text, 300);
     EXPECT_EQ(std::wstring(text), L"<item not found>");

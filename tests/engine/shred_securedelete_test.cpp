@@ -220,4 +220,149 @@ TEST_F(SecureDeleteTest, HardLinkedFileLosesOnlyThisName) {
     EXPECT_EQ(back, "precious");
 }
 
+constexpr DWORD kCluster = 4096;
+constexpr char kUnwritten = '\x5A';
+
+// What one pass left in the file: 'Z' all zeros, 'O' all 0xFF, 'R' one
+// cluster of varied bytes repeated to the end, '?' anything else (a partial
+// or mixed pass).
+char PassKind(const std::string& bytes) {
+    if (bytes.find_first_not_of('\0') == std::string::npos) return 'Z';
+    if (bytes.find_first_not_of('\xFF') == std::string::npos) return 'O';
+    if (bytes.find_first_not_of(bytes[0]) == std::string::npos) return '?';
+    for (size_t i = kCluster; i < bytes.size(); ++i)
+        if (bytes[i] != bytes[i % kCluster]) return '?';
+    return 'R';
+}
+
+// Records each pass the overwrite writes, in order. The writer's handle
+// shares the file with a second handle; whenever the writer stands at offset
+// 0 (where every pass starts), the cancel hook reads the file through the
+// second handle, records what the last pass left there unless nothing was
+// written since the last look, and marks the file unwritten again.
+class PassRecorder {
+public:
+    PassRecorder(const std::wstring& path, size_t size) : m_size(size) {
+        if (!WriteFileBytes(path, std::string(size, kUnwritten))) return;
+        constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+        m_writer.reset(CreateFileW(path.c_str(), GENERIC_WRITE, kShare, nullptr, OPEN_EXISTING, 0, nullptr));
+        m_observer.reset(
+            CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShare, nullptr, OPEN_EXISTING, 0, nullptr));
+    }
+    bool ready() const { return m_writer && m_observer; }
+    HANDLE writer() const { return m_writer.get(); }
+
+    // For the context's cancel hook; never cancels.
+    bool Look() {
+        LARGE_INTEGER zero = {}, position = {};
+        if (SetFilePointerEx(m_writer.get(), zero, &position, FILE_CURRENT) && position.QuadPart == 0) TakePass();
+        return false;
+    }
+    // The kinds of the passes in order, after the overwrite has returned.
+    std::string Passes() {
+        TakePass();
+        return m_passes;
+    }
+
+private:
+    void TakePass() {
+        std::string bytes(m_size, '\0');
+        DWORD done = 0;
+        LARGE_INTEGER zero = {};
+        SetFilePointerEx(m_observer.get(), zero, nullptr, FILE_BEGIN);
+        if (!ReadFile(m_observer.get(), bytes.data(), static_cast<DWORD>(m_size), &done, nullptr) || done != m_size) {
+            m_passes += '!';
+            return;
+        }
+        if (bytes.find_first_not_of(kUnwritten) == std::string::npos) return;
+        m_passes += PassKind(bytes);
+        const std::string unwritten(m_size, kUnwritten);
+        SetFilePointerEx(m_observer.get(), zero, nullptr, FILE_BEGIN);
+        WriteFile(m_observer.get(), unwritten.data(), static_cast<DWORD>(m_size), &done, nullptr);
+    }
+
+    size_t m_size;
+    UniqueFile m_writer;
+    UniqueFile m_observer;
+    std::string m_passes;
+};
+
+// The sequence of passes for each count: which pattern, in which order, how
+// many. A pass that is skipped, repeated or cut short changes the sequence.
+TEST(OverwritePasses, EachCountWritesItsSequenceOfPasses) {
+    const struct {
+        int passes;
+        std::string expected;
+    } cases[] = {
+        {0, ""},
+        {1, "R"},
+        {2, "R"},
+        {3, "ZOR"},
+        {4, "ZOR"},
+        {7, "ZOZOZOR"},
+        {35, "ZOZOZOZOZOZOZOZOZOZOZOZOZOZOZOZOZOR"},
+    };
+    TempDir dir;
+    CShredderRandom random(7);
+    // Not a whole number of clusters: the last, partial cluster is written too.
+    const size_t size = 3 * kCluster + 100;
+    for (const auto& c : cases) {
+        PassRecorder recorder(dir / (L"passes" + std::to_wstring(c.passes) + L".bin"), size);
+        ASSERT_TRUE(recorder.ready());
+        SecureDeleteContext context;
+        context.passes = c.passes;
+        context.random = &random;
+        context.cancelled = [&recorder] { return recorder.Look(); };
+        const bool finalPassWritten =
+            OverwriteOpenFile(recorder.writer(), size, kCluster, OverwritePassPlan(c.passes), context);
+        EXPECT_EQ(recorder.Passes(), c.expected) << c.passes << " passes";
+        EXPECT_EQ(finalPassWritten, c.passes > 0) << c.passes << " passes";
+    }
+}
+
+// The same through SecureDelete, which opens the file itself without
+// sharing: a read-only view of the file, mapped before and kept after its
+// handles are closed, shows what each pass left; the cancel hook looks at it
+// between writes and records each change. (A pass that repeats the one before
+// it would not show, but the plans never do that.) Under Wine such a view
+// keeps neither the unshared open nor the deletion from happening.
+TEST(OverwritePasses, SecureDeleteWritesThePassesOfItsCount) {
+    TempDir dir;
+    CShredderRandom random(11);
+    const size_t size = 3 * kCluster + 100;
+    for (const auto& [passes, expected] : std::vector<std::pair<int, std::string>>{{1, "R"}, {3, "ZOR"}, {7, "ZOZOZOR"}}) {
+        const std::wstring path = dir / (L"mapped" + std::to_wstring(passes) + L".bin");
+        ASSERT_TRUE(WriteFileBytes(path, std::string(size, kUnwritten)));
+        const char* view = nullptr;
+        {
+            UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(file);
+            UniqueHandle mapping(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+            ASSERT_TRUE(mapping);
+            view = static_cast<const char*>(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
+            ASSERT_NE(view, nullptr);
+        }
+        std::string last(size, kUnwritten);
+        std::string seen;
+        auto look = [&] {
+            const std::string now(view, size);
+            if (now != last) seen += PassKind(now);
+            last = now;
+        };
+        SecureDeleteContext context;
+        context.passes = passes;
+        context.random = &random;
+        context.cancelled = [&look] {
+            look();
+            return false;
+        };
+        const bool deleted = SecureDelete(path, false, context);
+        look();
+        UnmapViewOfFile(view);
+        EXPECT_TRUE(deleted) << passes << " passes";
+        EXPECT_EQ(seen, expected) << passes << " passes";
+    }
+}
+
 }  // namespace

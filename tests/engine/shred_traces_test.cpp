@@ -60,6 +60,23 @@ protected:
         for (const wchar_t* file : {L"Foo\\a.log", L"Foo\\C.LOG", L"Foo\\readme", L"Foo\\sub\\b.log",
                                     L"Foo\\sub\\deep.d\\c.log", L"Foo\\sub\\x.y.log"})
             ASSERT_TRUE(WriteFileBytes(dir / file, "x"));
+        // Hidden, system and read-only entries are found like any other.
+        const struct {
+            const wchar_t* path;
+            DWORD attributes;
+        } marked[] = {
+            {L"Foo\\a.log", FILE_ATTRIBUTE_HIDDEN},
+            {L"Foo\\C.LOG", FILE_ATTRIBUTE_SYSTEM},
+            {L"Foo\\sub\\b.log", FILE_ATTRIBUTE_READONLY},
+            {L"Foo\\sub\\deep.d\\c.log", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY},
+            {L"Foo\\sub\\deep.d", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+        };
+        for (const auto& m : marked) {
+            const std::wstring path = dir / m.path;
+            const DWORD kind = GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY;
+            ASSERT_TRUE(SetFileAttributesW(path.c_str(), m.attributes | kind));
+            ASSERT_EQ(GetFileAttributesW(path.c_str()) & m.attributes, m.attributes) << m.path;
+        }
     }
     std::vector<std::wstring> Walk(const std::wstring* pattern) {
         Recorder recorder;

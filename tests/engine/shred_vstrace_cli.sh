@@ -29,9 +29,24 @@ expect 2 "is a system place; add --force" shred 'C:\windows\win.ini'
 
 user=$(whoami)
 dir=$WINEPREFIX/drive_c/users/$user/Temp/vs-cli-$$
-mkdir -p "$dir/sub/deeper"
+mkdir -p "$dir/sub/deeper" "$dir/.config"
 echo a > "$dir/a.txt"; echo b > "$dir/sub/b.txt"; echo c > "$dir/sub/deeper/c.txt"
-expect 0 "6 of 6 paths shredded" --company VsCliTest --app "Run$$" shred --passes 3 "C:\\users\\$user\\Temp\\vs-cli-$$"
+# Hidden, system and read-only entries go like any other: a dot name (hidden
+# to Windows programs), attributes set through Windows, a file without write
+# permission (read-only to Windows programs).
+echo h > "$dir/.hidden"; echo s > "$dir/sub/system.dat"; echo r > "$dir/sub/deeper/read-only.txt"
+echo i > "$dir/.config/inside.ini"
+chmod a-w "$dir/sub/deeper/read-only.txt"
+win_dir="C:\\users\\$user\\Temp\\vs-cli-$$"
+mark() {  # attribute letter, Windows path: one attribute per call (Wine's attrib keeps only one of "+h +s")
+  "$REPO/scripts/wine-run" attrib "+$1" "$2" >/dev/null
+  "$REPO/scripts/wine-run" attrib "$2" >"$out" 2>&1
+  grep -q "^[A-Z ]*${1^^}[A-Z ]* *[A-Z]:" "$out" || { cat "$out"; fail "could not mark $2 with +$1"; }
+}
+mark h "$win_dir\\sub\\system.dat"
+mark s "$win_dir\\sub\\system.dat"
+mark h "$win_dir\\sub\\deeper"
+expect 0 "11 of 11 paths shredded" --company VsCliTest --app "Run$$" shred --passes 3 "$win_dir"
 [ ! -e "$dir" ] || fail "the folder is still there"
 
 # A restricted item (here the whole profile) finds nothing.

@@ -73,7 +73,10 @@ TEST(Container, BlockLayoutAndPadding) {
         size_t length;
         size_t blocks;  // including the header block
     };
-    for (const Case& c : {Case{1, 2}, Case{15, 2}, Case{16, 2}, Case{17, 3}, Case{32, 3}, Case{100000, 6251}}) {
+    // 65,553 bytes: the payload goes in 64 KiB steps, and the second one ends
+    // in a partial block that is padded too.
+    for (const Case& c : {Case{1, 2}, Case{15, 2}, Case{16, 2}, Case{17, 3}, Case{32, 3}, Case{100000, 6251},
+                          Case{65553, 4099}}) {
         std::string payload(c.length, '\0');
         for (size_t i = 0; i < c.length; ++i) payload[i] = static_cast<char>(i * 7 + 1);
         const std::string container = Encrypt(payload);
@@ -84,6 +87,11 @@ TEST(Container, BlockLayoutAndPadding) {
         EXPECT_EQ(0, std::memcmp(plain.data() + 8, kContainerMagic, 8));
         EXPECT_EQ(payload, plain.substr(16, c.length));
         EXPECT_EQ(std::string(plain.size() - 16 - c.length, '\0'), plain.substr(16 + c.length)) << "zero padding";
+        SSResult result;
+        EXPECT_EQ(payload, RunStep(container, result, [](auto* in, auto* out) {
+                      return DecryptStream(in, out, kPassphrase);
+                  })) << c.length << ": the padding is dropped again";
+        EXPECT_EQ(SS_OK, result);
     }
 }
 
