@@ -7,7 +7,10 @@
 #include "ShellFolders.h"
 #include "TraceEngine.h"
 #include "base/FileBytes.h"
+#include "engine/DefinitionsCheck.h"
 #include "securestore/SafeStore.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -95,6 +98,7 @@ bool CTraceEngine::RunLoad() {
         (last ? last->next : m_catalogue) = category;
         last = category;
     });
+    ReadUserDefinitions(reader);
 
     LoadItemStates();
     IndexCatalogue();
@@ -133,4 +137,116 @@ void CTraceEngine::ListNodes() {
                 send(3, L"", nullptr, entity->name, entity->help, entity->enabled, 0, entity);
         }
     }
+}
+
+namespace {
+
+// At most this many problems of one user file are kept for the window.
+constexpr size_t kProblemsPerFile = 10;
+
+// The "*.xml" files of a folder, in name order so every load reads them alike.
+std::vector<std::wstring> DefinitionFiles(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    UniqueFind find(FindFirstFileW((folder + L"*.xml").c_str(), &data));
+    if (!find) return names;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(data.cFileName);
+    } while (FindNextFileW(find.get(), &data));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Entities of the document that the catalogue already has (same category,
+// application and entity names): the user's file would repeat them.
+std::vector<DefinitionProblem> RepeatedEntities(const DefinitionsSource& source, const TraceCategory* catalogue) {
+    std::vector<DefinitionProblem> problems;
+    const pugi::xml_node root = source.document().child(L"tessor_def");
+    for (pugi::xml_node c = root.child(L"Category"); c; c = c.next_sibling(L"Category")) {
+        const TraceCategory* category = catalogue;
+        while (category && wcscmp(category->name, c.attribute(L"Name").value())) category = category->next;
+        if (!category) continue;
+        for (pugi::xml_node a = c.child(L"Application"); a; a = a.next_sibling(L"Application")) {
+            const TraceApplication* application = category->firstApplication;
+            while (application && wcscmp(application->name, a.attribute(L"Name").value())) application = application->next;
+            if (!application) continue;
+            for (pugi::xml_node e = a.child(L"Entity"); e; e = e.next_sibling(L"Entity")) {
+                for (const TraceEntity* entity = application->firstEntity; entity; entity = entity->next) {
+                    if (wcscmp(entity->name, e.attribute(L"Name").value())) continue;
+                    problems.push_back({source.LineOf(e), L"\"" + std::wstring(category->name) + L"\" / \"" +
+                                                             application->name + L"\" / \"" + entity->name +
+                                                             L"\" is already defined"});
+                }
+            }
+        }
+    }
+    return problems;
+}
+
+}  // namespace
+
+void CTraceEngine::ReadUserDefinitions(CatalogueReader& reader) {
+    std::vector<UserDefinitionsProblem> problems;
+    const std::wstring folder = GetUserDefinitionsFolder();
+    for (const std::wstring& name : folder.empty() ? std::vector<std::wstring>() : DefinitionFiles(folder)) {
+        if (IsCancelRequested()) break;
+        // A file with any fault is left out whole: half of someone's
+        // definitions could clean what the other half was meant to guard.
+        DefinitionsSource source;
+        DefinitionProblem unreadable;
+        std::vector<DefinitionProblem> found;
+        if (!source.Load(folder + name, unreadable)) {
+            found.push_back(unreadable);
+        } else {
+            found = CheckDefinitions(source);
+            if (found.empty()) found = RepeatedEntities(source, m_catalogue);
+        }
+        if (!found.empty()) {
+            if (found.size() > kProblemsPerFile) found.resize(kProblemsPerFile);
+            for (const DefinitionProblem& problem : found) problems.push_back({name, problem.line, problem.message});
+            continue;
+        }
+        const pugi::xml_node root = source.document().child(L"tessor_def");
+        AddDatabaseVariables(root, *m_variables);
+        reader.ReadCategories(root, [this](TraceCategory* category) { AppendUserCategory(category); });
+    }
+    std::lock_guard<std::mutex> state(m_stateLock);
+    m_userDefinitionsProblems = std::move(problems);
+}
+
+void CTraceEngine::AppendUserCategory(TraceCategory* category) {
+    for (TraceApplication* a = category->firstApplication; a; a = a->next) {
+        a->userDefined = 1;
+        for (TraceEntity* e = a->firstEntity; e; e = e->next) e->userDefined = 1;
+    }
+    TraceCategory* last = nullptr;
+    for (TraceCategory* existing = m_catalogue; existing; existing = existing->next) {
+        last = existing;
+        if (wcscmp(existing->name, category->name)) continue;
+        // Into the category of the same name: entities into the application
+        // of the same name, other applications after its own.
+        for (TraceApplication* application = category->firstApplication; application;) {
+            TraceApplication* next = application->next;
+            application->next = nullptr;
+            TraceApplication** end = &existing->firstApplication;
+            while (*end && wcscmp((*end)->name, application->name)) end = &(*end)->next;
+            if (*end) {
+                TraceEntity** entityEnd = &(*end)->firstEntity;
+                while (*entityEnd) entityEnd = &(*entityEnd)->next;
+                *entityEnd = application->firstEntity;
+                (*end)->entityCount += application->entityCount;
+                application->firstEntity = nullptr;
+                DestroyApplication(application);
+            } else {
+                *end = application;
+                ++existing->applicationCount;
+            }
+            application = next;
+        }
+        category->firstApplication = nullptr;
+        DestroyCategory(category);
+        return;
+    }
+    category->userDefined = 1;
+    (last ? last->next : m_catalogue) = category;
 }

@@ -132,7 +132,12 @@ void CTraceEngine::RunWipe(const std::wstring& path, FinalMessage& final) {
 
 void CTraceEngine::ShredAfterReboot() {
     if (m_scanOnly) return;
-    RemoveLeftoverWipeFolders();
+    // Fill files of a wipe can only be left by an earlier process that
+    // crashed: the first load of the process looks for them.
+    if (!m_leftoverWipesRemoved) {
+        m_leftoverWipesRemoved = true;
+        RemoveLeftoverWipeFolders();
+    }
     const std::wstring folder = m_deleteOnRebootFolder;
     if (folder.empty()) return;
     // Asked without the trailing backslash, which through a link names the

@@ -43,6 +43,15 @@ std::wstring CTraceEngine::GetItemStatesPath() const {
     return ProductPath(CSIDL_APPDATA, m_companyName, m_appName, L"CleanPreferences.db");
 }
 
+std::wstring CTraceEngine::GetUserDefinitionsFolder() const {
+    return ProductPath(CSIDL_APPDATA, m_companyName, m_appName, L"Definitions\\");
+}
+
+std::vector<CTraceEngine::UserDefinitionsProblem> CTraceEngine::GetUserDefinitionsProblems() const {
+    std::lock_guard<std::mutex> state(m_stateLock);
+    return m_userDefinitionsProblems;
+}
+
 std::wstring CTraceEngine::GetCommonDatabasePath() const {
     return ProductPath(CSIDL_COMMON_APPDATA, m_companyName, m_appName, L"privacy.db");
 }

@@ -118,6 +118,18 @@ public:
     std::wstring GetItemStatesPath() const;
     // The first place privacy.db is looked for.
     std::wstring GetCommonDatabasePath() const;
+    // The folder of the user's own definitions ("...\Definitions\"): every
+    // "*.xml" there joins the catalogue at each load, after the shipped
+    // definitions, when it passes the same checks as they do.
+    std::wstring GetUserDefinitionsFolder() const;
+    // What kept user definition files out of the last load, by file; empty
+    // when every file loaded.
+    struct UserDefinitionsProblem {
+        std::wstring file;
+        int line = 0;  // 0: the whole file
+        std::wstring message;
+    };
+    std::vector<UserDefinitionsProblem> GetUserDefinitionsProblems() const;
     // Loads this definitions file instead of looking in the usual places
     // (command-line tools; empty restores the usual places).
     void SetDatabasePath(const std::wstring& path) { m_databasePath = path; }
@@ -215,6 +227,8 @@ private:
     void WaitForWorkers();
 
     bool RunLoad();
+    void ReadUserDefinitions(class CatalogueReader& reader);
+    void AppendUserCategory(TraceCategory* category);
     void LoadItemStates();
     bool ReadDatabase(SafeStore::UniqueBuffer& xml, uint32_t& length);
     void ListNodes();
@@ -269,6 +283,8 @@ private:
     wchar_t m_deleteOnRebootFolder[MAX_PATH] = {};
     std::vector<std::wstring> m_shredList;
     WipeResult m_wipeResult;
+    bool m_leftoverWipesRemoved = false;
+    std::vector<UserDefinitionsProblem> m_userDefinitionsProblems;
     // Handles of the catalogue's nodes and of the last scan's found traces:
     // every lookup by handle is one hash probe.
     std::unordered_map<const void*, HandleRef> m_catalogueHandles;

@@ -47,6 +47,7 @@ struct TraceEntity {
     uint8_t enabled = 1;
     uint8_t hasResults = 1;
     uint8_t whitelistable = 0;
+    uint8_t userDefined = 0;  // from the user's own definitions
     uint32_t foundCount = 0;
     TraceItem* firstItem = nullptr;
     TraceEntity* next = nullptr;
@@ -62,6 +63,7 @@ struct TraceApplication {
     uint8_t enabled = 1;
     uint8_t hasResults = 1;
     uint8_t installed = 1;
+    uint8_t userDefined = 0;  // from the user's own definitions
     uint32_t entityCount = 0;
     uint32_t foundCount = 0;
     TraceEntity* firstEntity = nullptr;
@@ -75,6 +77,7 @@ struct TraceCategory {
     Gdiplus::Image* image = nullptr;
     uint8_t enabled = 1;
     uint8_t hasResults = 1;
+    uint8_t userDefined = 0;  // added by the user's own definitions
     uint32_t applicationCount = 0;
     uint32_t foundCount = 0;
     uint32_t cleanedCount = 0;

@@ -19,7 +19,7 @@
 #include "engine/ShellFolders.h"
 #include "engine/TraceEngine.h"
 #include "support/TempDir.h"
-#include "tools/defcheck/DefinitionsCheck.h"
+#include "engine/DefinitionsCheck.h"
 
 namespace {
 

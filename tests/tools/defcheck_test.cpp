@@ -1,7 +1,7 @@
 // The checks the build runs on the definitions, and their readable list.
 #include <gtest/gtest.h>
 
-#include "tools/defcheck/DefinitionsCheck.h"
+#include "engine/DefinitionsCheck.h"
 #include "tools/defcheck/DefinitionsDoc.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "securestore/SafeStore.h"
-#include "tools/defcheck/DefinitionsCheck.h"
+#include "engine/DefinitionsCheck.h"
 #include "tools/defcheck/DefinitionsDoc.h"
 
 using namespace SafeStore;

@@ -1,4 +1,4 @@
-#include "DefinitionsCheck.h"
+#include "engine/DefinitionsCheck.h"
 
 #include <windows.h>
 #include <shlobj.h>
