@@ -3,6 +3,8 @@
 # and shredder that work on the machine without needing the catalogue.
 add_library(shredcore STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SecureDelete.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShredOutcome.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StorageFacts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DeleteOnReboot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ExactPath.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShredderChecks.cpp
@@ -18,4 +20,4 @@ add_library(shredcore STATIC
   ${CMAKE_CURRENT_LIST_DIR}/RegistryAccess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RegistryWalk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TraceRemoval.cpp)
-target_link_libraries(shredcore PUBLIC shell32 shlwapi ole32 uuid advapi32 wininet)
+target_link_libraries(shredcore PUBLIC shell32 shlwapi ole32 oleaut32 uuid wbemuuid advapi32 wininet)

@@ -7,6 +7,7 @@
 #include "engine/DeleteOnReboot.h"
 #include "engine/ExactPath.h"
 #include "engine/ShredderRandom.h"
+#include "engine/StorageFacts.h"
 #include "engine/Wow64Redirection.h"
 
 namespace {
@@ -56,30 +57,65 @@ bool RemoveLinkItself(const std::wstring& path, DWORD* error) {
     return code == ERROR_SUCCESS;
 }
 
+// Records the path's result and returns whether it is gone.
+bool Finish(SecureDeleteContext& context, ShredResult result) {
+    if (context.outcome) context.outcome->result = result;
+    return result == ShredResult::Shredded;
+}
+
 bool ScheduleForRestart(const std::wstring& path, SecureDeleteContext& context) {
-    if (!context.IsCancelled() && context.deleteOnReboot)
-        context.deleteOnReboot->Schedule(path, context.passes, *context.random);
+    const bool scheduled = !context.IsCancelled() && context.deleteOnReboot &&
+                           context.deleteOnReboot->Schedule(path, context.passes, *context.random);
+    Finish(context, scheduled ? ShredResult::Scheduled : ShredResult::Failed);
     return false;
 }
 
-bool OverwriteFile(const std::wstring& path, DWORD attributes, SecureDeleteContext& context) {
+void AddCaveats(SecureDeleteContext& context, std::uint32_t caveats) {
+    if (context.outcome) context.outcome->caveats |= caveats;
+}
+
+// Caveats of data that an overwrite in place cannot reach.
+std::uint32_t DataElsewhere(DWORD attributes) {
+    std::uint32_t caveats = 0;
+    if (attributes & FILE_ATTRIBUTE_COMPRESSED) caveats |= kCaveatCompressed;
+    if (attributes & FILE_ATTRIBUTE_SPARSE_FILE) caveats |= kCaveatSparse;
+    if (attributes & FILE_ATTRIBUTE_ENCRYPTED) caveats |= kCaveatEncrypted;
+    if (IsCloudPlaceholder(attributes)) caveats |= kCaveatCloudPlaceholder;
+    return caveats;
+}
+
+enum class Overwrite { Done, SkippedOtherNames, Failed };
+
+Overwrite OverwriteFile(const std::wstring& path, SecureDeleteContext& context) {
     UniqueFile file(CreateFileW(ExactPath(path).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_WRITE_THROUGH | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file) return false;
-    constexpr DWORD kDataElsewhere =
-        FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_ENCRYPTED | FILE_ATTRIBUTE_SPARSE_FILE;
-    if (attributes & kDataElsewhere) return true;
+    if (!file) return Overwrite::Failed;
     // A file with other names (hard links) keeps its data under them: only
     // this name is removed, the contents stay for the other names.
     BY_HANDLE_FILE_INFORMATION info = {};
-    if (!GetFileInformationByHandle(file.get(), &info)) return false;
-    if (info.nNumberOfLinks > 1) return true;
+    if (!GetFileInformationByHandle(file.get(), &info)) return Overwrite::Failed;
+    if (info.nNumberOfLinks > 1) return Overwrite::SkippedOtherNames;
     LARGE_INTEGER size = {};
-    if (!GetFileSizeEx(file.get(), &size)) return false;
+    if (!GetFileSizeEx(file.get(), &size)) return Overwrite::Failed;
     const DWORD cluster = ClusterSizeOf(path);
-    if (cluster == 0) return false;
+    if (cluster == 0) return Overwrite::Failed;
     return OverwriteOpenFile(file.get(), static_cast<std::uint64_t>(size.QuadPart), cluster,
-                             OverwritePassPlan(context.passes), context);
+                             OverwritePassPlan(context.passes), context)
+               ? Overwrite::Done
+               : Overwrite::Failed;
+}
+
+// What the volume adds to an overwrite: a disk that may keep the old data
+// elsewhere, and shadow copies that keep older versions.
+void AddVolumeCaveats(const std::wstring& path, bool overwritten, SecureDeleteContext& context) {
+    if (!context.facts) return;
+    const std::wstring root = VolumeRootOf(path);
+    if (overwritten) {
+        const Tristate keeps = context.facts->KeepsOlderCopies(root);
+        if (keeps == Tristate::Yes) AddCaveats(context, kCaveatSolidState);
+        if (keeps == Tristate::Unknown) AddCaveats(context, kCaveatDiskUnknown);
+    }
+    if (context.facts->HasShadowCopies(root) == Tristate::Yes) AddCaveats(context, kCaveatShadowCopies);
 }
 
 // Renames the file to a random name of the same length and deletes it; moves
@@ -193,32 +229,50 @@ bool SecureDelete(const std::wstring& given, bool switchOffRedirection, SecureDe
     // the calls use, so a name such as "notes." is not taken for "notes".
     const std::wstring path = WithoutTrailingSeparators(given);
     const std::wstring exact = ExactPath(path);
+    if (context.outcome) *context.outcome = ShredOutcome{path, ShredResult::Failed, false, 0};
 
     DWORD attributes = GetFileAttributesW(exact.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        if (IsNotFound(GetLastError())) return true;
+        if (IsNotFound(GetLastError())) return Finish(context, ShredResult::Shredded);
         return ScheduleForRestart(path, context);
     }
     // A link is removed as a link or not at all: never overwritten, renamed or
     // scheduled, because on some platforms each of those reaches the target.
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return RemoveLinkItself(path, nullptr);
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return Finish(context, RemoveLinkItself(path, nullptr) ? ShredResult::Shredded : ShredResult::Failed);
+    // Read before the attributes are reset: that would clear the offline mark
+    // of a cloud placeholder.
+    const DWORD seen = context.facts ? context.facts->Attributes(path) : attributes;
 
     SetFileAttributesW(exact.c_str(), FILE_ATTRIBUTE_NORMAL);
     attributes = GetFileAttributesW(exact.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        if (IsNotFound(GetLastError())) return true;
+        if (IsNotFound(GetLastError())) return Finish(context, ShredResult::Shredded);
         return ScheduleForRestart(path, context);
     }
 
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        if (RemoveDirectoryW(exact.c_str())) return true;
+        if (RemoveDirectoryW(exact.c_str())) return Finish(context, ShredResult::Shredded);
         return ScheduleForRestart(path, context);
     }
 
-    if (context.passes > 0 && !OverwriteFile(path, attributes, context)) return ScheduleForRestart(path, context);
-    if (context.IsCancelled()) return false;
+    // Data that does not lie where a write would land is not written to; a
+    // cloud placeholder is never opened for writing (that downloads it).
+    const std::uint32_t elsewhere = DataElsewhere(seen);
+    AddCaveats(context, elsewhere);
+    bool overwritten = false;
+    if (context.passes > 0 && elsewhere == 0) {
+        switch (OverwriteFile(path, context)) {
+        case Overwrite::Done: overwritten = true; break;
+        case Overwrite::SkippedOtherNames: AddCaveats(context, kCaveatOtherNames); break;
+        case Overwrite::Failed: return ScheduleForRestart(path, context);
+        }
+    }
+    if (context.outcome) context.outcome->overwritten = overwritten;
+    AddVolumeCaveats(path, overwritten, context);
+    if (context.IsCancelled()) return Finish(context, ShredResult::Failed);
 
     std::wstring current;
-    if (RenameAndDelete(path, context, current)) return true;
+    if (RenameAndDelete(path, context, current)) return Finish(context, ShredResult::Shredded);
     return ScheduleForRestart(current, context);
 }

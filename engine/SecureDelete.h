@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/ShredOutcome.h"
+
 class CDeleteOnReboot;
 class CShredderRandom;
+class IStorageFacts;
 
 // What one overwrite pass writes: every byte 0x00, every byte 0xFF, or a
 // cluster-sized block of random bytes repeated over the whole file.
@@ -34,6 +37,8 @@ struct SecureDeleteContext {
     CShredderRandom* random = nullptr;             // required
     CDeleteOnReboot* deleteOnReboot = nullptr;     // null: nothing is scheduled
     std::function<bool()> cancelled;               // empty: never cancelled
+    IStorageFacts* facts = nullptr;                // null: no caveats are looked for
+    ShredOutcome* outcome = nullptr;               // null: the outcome is not kept
     bool IsCancelled() const { return cancelled && cancelled(); }
 };
 
@@ -54,12 +59,15 @@ bool OverwriteOpenFile(HANDLE file, std::uint64_t size, DWORD clusterSize, const
                        SecureDeleteContext& context);
 
 // Overwrites the file (unless compressed, encrypted or sparse: their data
-// does not lie where a write would land; or hard-linked: its data stays in
-// use under its other names), renames it to a random name of the
-// same length and deletes it. A missing path counts as deleted. An empty
-// folder is removed; a folder link (junction, symbolic link, mount point) is
-// removed as a link, never followed. What cannot go now is scheduled for the
-// next restart (unless cancelled) and reported as a failure.
+// does not lie where a write would land; hard-linked: its data stays in use
+// under its other names; or a cloud placeholder, which is never opened for
+// writing because that would download it first), renames it to a random name
+// of the same length and deletes it. A missing path counts as deleted. An
+// empty folder is removed; a folder link (junction, symbolic link, mount
+// point) is removed as a link, never followed. What cannot go now is
+// scheduled for the next restart (unless cancelled) and reported as a
+// failure. The outcome, when asked for, says which of these happened and
+// what could not be guaranteed (ShredOutcome.h).
 bool SecureDelete(const std::wstring& path, bool switchOffRedirection, SecureDeleteContext& context);
 
 // Removes a folder that is empty, or a link to a folder without touching what

@@ -28,7 +28,18 @@ bool CTraceEngine::SecureDelete(const std::wstring& path, bool switchOffRedirect
     context.random = &m_random;
     context.deleteOnReboot = &reboot;
     context.cancelled = [this] { return IsCancelRequested(); };
-    return ::SecureDelete(path, switchOffRedirection, context);
+    context.facts = m_facts;
+    ShredOutcome outcome;
+    context.outcome = &outcome;
+    const bool deleted = ::SecureDelete(path, switchOffRedirection, context);
+    std::lock_guard<std::mutex> state(m_stateLock);
+    m_outcomes.push_back(std::move(outcome));
+    return deleted;
+}
+
+std::vector<ShredOutcome> CTraceEngine::GetShredOutcomes() const {
+    std::lock_guard<std::mutex> state(m_stateLock);
+    return m_outcomes;
 }
 
 bool CTraceEngine::IsInsideWindowsFolder(const std::wstring& path) const {
@@ -62,6 +73,7 @@ void CTraceEngine::RunShred(FinalMessage& final) {
     {
         std::lock_guard<std::mutex> state(m_stateLock);
         paths.swap(m_shredList);
+        m_outcomes.clear();
     }
     SendToTarget(WM_TRACE_SHRED_START, 0, 0);
 

@@ -40,6 +40,8 @@
 #include "EngineLock.h"
 #include "EngineMessages.h"
 #include "FreeSpaceWipe.h"
+#include "ShredOutcome.h"
+#include "StorageFacts.h"
 #include "NodeBatch.h"
 #include "ShredderRandom.h"
 #include "TraceNodes.h"
@@ -170,7 +172,14 @@ public:
     bool IsRestrictedFolder(const std::wstring& path);
     // Overwrites, renames and deletes a file or removes an empty folder, with
     // the engine's pass count; what cannot go now goes at the next restart.
+    // The outcome joins the running job's list (GetShredOutcomes).
     bool SecureDelete(const std::wstring& path, bool switchOffRedirection);
+    // What the last clean or shred did with each file and folder it removed
+    // or tried to, and what it could not guarantee (ShredOutcome.h).
+    std::vector<ShredOutcome> GetShredOutcomes() const;
+    // Where the facts about files and volumes come from (tests hand in their
+    // own; null restores the platform's). Set while no worker runs.
+    void SetStorageFacts(IStorageFacts* facts) { m_facts = facts ? facts : &m_platformFacts; }
 
 protected:
     // ---- worker machinery, shared by every job ----
@@ -283,6 +292,9 @@ private:
     wchar_t m_deleteOnRebootFolder[MAX_PATH] = {};
     std::vector<std::wstring> m_shredList;
     WipeResult m_wipeResult;
+    std::vector<ShredOutcome> m_outcomes;
+    CStorageFacts m_platformFacts;
+    IStorageFacts* m_facts = &m_platformFacts;
     bool m_leftoverWipesRemoved = false;
     std::vector<UserDefinitionsProblem> m_userDefinitionsProblems;
     // Handles of the catalogue's nodes and of the last scan's found traces:

@@ -116,6 +116,10 @@ void CTraceEngine::RunClean(FinalMessage& final) {
     m_tracesFailed = 0;
     m_tracesProcessed = 0;
     EngineLockGuard guard(m_lock);
+    {
+        std::lock_guard<std::mutex> state(m_stateLock);
+        m_outcomes.clear();
+    }
     const DWORD start = GetTickCount();
 
     uint32_t total = 0;
