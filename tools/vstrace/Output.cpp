@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include <cwchar>
-
 namespace {
+
+bool g_quiet = false;
 
 void Write(DWORD which, const std::wstring& text) {
     if (text.empty()) return;
@@ -18,27 +18,12 @@ void Write(DWORD which, const std::wstring& text) {
 
 }  // namespace
 
-void Out(const std::wstring& text) { Write(STD_OUTPUT_HANDLE, text); }
+void SetQuietOutput(bool quiet) { g_quiet = quiet; }
+void Out(const std::wstring& text) {
+    if (!g_quiet) Write(STD_OUTPUT_HANDLE, text);
+}
 void Err(const std::wstring& text) { Write(STD_ERROR_HANDLE, text); }
 
-std::wstring JsonString(const std::wstring& text) {
-    std::wstring quoted = L"\"";
-    for (const wchar_t c : text) {
-        switch (c) {
-        case L'"': quoted += L"\\\""; break;
-        case L'\\': quoted += L"\\\\"; break;
-        case L'\n': quoted += L"\\n"; break;
-        case L'\r': quoted += L"\\r"; break;
-        case L'\t': quoted += L"\\t"; break;
-        default:
-            if (c < 0x20) {
-                wchar_t escaped[8];
-                swprintf(escaped, 8, L"\\u%04x", static_cast<unsigned>(c));
-                quoted += escaped;
-            } else {
-                quoted += c;
-            }
-        }
-    }
-    return quoted + L"\"";
+std::wstring Count(uint64_t count, const wchar_t* singular, const wchar_t* plural) {
+    return std::to_wstring(count) + L" " + (count == 1 ? singular : plural);
 }
