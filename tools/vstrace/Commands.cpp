@@ -286,7 +286,7 @@ int Clean(CommandContext& context) {
         json.BeginObject(L"summary")
             .Number(L"found", found)
             .Number(L"whitelisted", whitelisted)
-            .Number(options.dryRun ? L"wouldRemove" : L"removed", removed)
+            .Number(L"removed", removed)
             .Number(L"failed", failed)
             .Number(L"kept", kept)
             .End()
