@@ -293,8 +293,9 @@ int Clean(CommandContext& context) {
             .End();
         Out(json.Text());
     } else {
-        text += Count(removed, L"trace", L"traces") + (options.dryRun ? L" would be removed, " : L" removed, ") +
-                std::to_wstring(failed) + (options.dryRun ? L" would fail, " : L" could not be removed now, ") +
+        text += Count(removed, L"trace", L"traces") +
+                (options.dryRun ? L" would be removed, "
+                                : L" removed, " + std::to_wstring(failed) + L" could not be removed now, ") +
                 std::to_wstring(kept) + L" kept (not selected)\n";
         Out(text);
     }
