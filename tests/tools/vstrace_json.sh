@@ -15,7 +15,8 @@ work_w="C:\\users\\$user\\Temp\\vs-json-$$"
 work=$WINEPREFIX/drive_c/users/$user/Temp/vs-json-$$
 trap 'rm -rf "$work" "$WINEPREFIX/drive_c/users/$user/AppData/Roaming/$company"' EXIT
 mkdir -p "$work/fox/cache" "$work/fox/cookies" "$work/other/cache" "$work/logs" "$work/shred/sub"
-for f in fox/cache/a.bin fox/cache/b.bin fox/cookies/site.txt fox/cookies/mine.txt other/cache/c.bin \
+for f in fox/cache/a.bin fox/cache/b.bin fox/cookies/site.txt fox/cookies/mine.txt fox/cookies/naïve.txt \
+         other/cache/c.bin \
          logs/x.log shred/one.txt shred/sub/two.txt; do
   echo "$f" > "$work/$f"
 done
@@ -49,7 +50,7 @@ vs() {
 }
 present() { for f; do [ -e "$work/$f" ] || fail "$f was removed"; done; }
 absent() { for f; do [ ! -e "$work/$f" ] || fail "$f is still there"; done; }
-everything="fox/cache/a.bin fox/cache/b.bin fox/cookies/site.txt fox/cookies/mine.txt other/cache/c.bin logs/x.log"
+everything="fox/cache/a.bin fox/cache/b.bin fox/cookies/site.txt fox/cookies/mine.txt fox/cookies/naïve.txt other/cache/c.bin logs/x.log"
 
 vs 0 list list --json
 vs 0 scan scan --json
@@ -58,12 +59,12 @@ vs 0 dry clean --json --dry-run
 present $everything
 vs 0 clean-cache clean --json --only "Fox Browser/Cache"
 absent fox/cache/a.bin fox/cache/b.bin
-present fox/cookies/site.txt fox/cookies/mine.txt other/cache/c.bin logs/x.log
+present fox/cookies/site.txt fox/cookies/mine.txt fox/cookies/naïve.txt other/cache/c.bin logs/x.log
 echo "ok: --only \"Fox Browser/Cache\" removed that cache and nothing else"
 # A whitelisting clean saves the item states: the check boxes saved must be
 # the loaded ones, not the narrowed selection of --only.
 vs 0 clean-web clean --json --only Web --keep mine.txt
-absent fox/cookies/site.txt other/cache/c.bin
+absent fox/cookies/site.txt fox/cookies/naïve.txt other/cache/c.bin
 present fox/cookies/mine.txt logs/x.log
 vs 0 list-after list --json
 vs 0 shred shred --json "$work_w\\shred"
@@ -115,11 +116,11 @@ check_list("list-after")
 
 scan = load("scan", "scan")
 fields(scan["summary"], ["found", "whitelisted"], "scan")
-assert len(traces(scan, "scan", False)) == scan["summary"]["found"] == 6, scan["summary"]
+assert len(traces(scan, "scan", False)) == scan["summary"]["found"] == 7, scan["summary"]
 only = load("scan-only", "scan")
 assert [(a, e) for a, e, _ in traces(only, "scan-only", False)] == [("Fox Browser", "Cache")] * 2
 
-for name, results, removed in [("dry", {"would-remove"}, 6), ("clean-cache", {"removed"}, 2)]:
+for name, results, removed in [("dry", {"would-remove"}, 7), ("clean-cache", {"removed"}, 2)]:
     doc = load(name, "clean")
     fields(doc, ["dryRun", "categories", "summary"], name)
     assert doc["dryRun"] == (name == "dry")
@@ -128,7 +129,9 @@ for name, results, removed in [("dry", {"would-remove"}, 6), ("clean-cache", {"r
     assert {t["result"] for _, _, t in traces(doc, name, True)} == results
 web = load("clean-web", "clean")
 got = sorted((a, e, t["location"].rsplit("\\", 1)[-1], t["selected"], t["result"]) for a, e, t in traces(web, "clean-web", True))
-assert got == [("Fox Browser", "Cookies", "mine.txt", False, "kept"), ("Fox Browser", "Cookies", "site.txt", True, "removed"),
+# A name outside ASCII arrives whole (UTF-8).
+assert got == [("Fox Browser", "Cookies", "mine.txt", False, "kept"), ("Fox Browser", "Cookies", "naïve.txt", True, "removed"),
+               ("Fox Browser", "Cookies", "site.txt", True, "removed"),
                ("Other Browser", "Cache", "c.bin", True, "removed")], got
 
 shred = load("shred", "shred")

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-// UTF-8 to standard output or standard error, whatever they are (console,
-// file or pipe). With quiet output on, Out writes nothing; Err always writes.
+// Text to standard output or standard error: UTF-16 to a console, UTF-8 to a
+// file or pipe. With quiet output on, Out writes nothing; Err always writes.
 void SetQuietOutput(bool quiet);
 void Out(const std::wstring& text);
 void Err(const std::wstring& text);
