@@ -143,12 +143,16 @@ for p in shred["paths"]:
 print("ok: the JSON of list, scan, clean and shred parses and has the documented fields")
 PY
 
-# --only with a name the definitions do not have: nothing is done at all.
+# --only or --skip with a name the definitions do not have: nothing is done
+# at all (a mistyped --skip would otherwise clean what was meant to be kept).
 vs 2 only-nothing clean --only "Fox Browser/Cash"
 grep -qF -- "--only Fox Browser/Cash: no category, application or kind of trace has that name" "$work/only-nothing.err" \
   || fail "the unknown --only name was not reported"
+vs 2 skip-nothing clean --skip Cokies
+grep -qF -- "--skip Cokies: no kind of trace has that name" "$work/skip-nothing.err" \
+  || fail "the unknown --skip name was not reported"
 present fox/cookies/mine.txt logs/x.log
-echo "ok: an --only name that names nothing stops the clean"
+echo "ok: an --only or --skip name that names nothing stops the clean"
 
 vs 0 quiet scan --quiet
 [ ! -s "$work/quiet.out" ] || fail "--quiet printed on standard output"

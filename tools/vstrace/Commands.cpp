@@ -194,6 +194,14 @@ int List(CommandContext& context) {
     return kOk;
 }
 
+bool HasEntityNamed(const TraceCategory* catalogue, const std::wstring& name) {
+    for (const TraceCategory* c = catalogue; c; c = c->next)
+        for (const TraceApplication* a = c->firstApplication; a; a = a->next)
+            for (const TraceEntity* e = a->firstEntity; e; e = e->next)
+                if (name == e->name) return true;
+    return false;
+}
+
 // Runs the scan within the `--only` selection.
 int RunScan(CommandContext& context, CRunSelection& selection) {
     if (const int code = selection.Apply(context.options.only)) return code;
@@ -229,27 +237,35 @@ int Clean(CommandContext& context) {
     CTraceEngine& engine = context.engine;
     CEngineSession& session = context.session;
     const Options& options = context.options;
+    // A --skip name the definitions do not have is most likely mistyped:
+    // going on would clean what was meant to be kept.
+    for (const auto& name : options.skip) {
+        if (!HasEntityNamed(engine.GetCatalogue(), name)) {
+            Err(L"vstrace: --skip " + name + L": no kind of trace has that name\n");
+            return kUsage;
+        }
+    }
     CRunSelection selection(engine);
     if (const int code = RunScan(context, selection)) return code;
     const uint32_t found = engine.GetTracesFound();
     const uint32_t whitelisted = engine.GetTracesWhitelisted();
 
     bool whitelistChanged = false;
-    std::set<std::wstring> unusedSkips(options.skip.begin(), options.skip.end());
+    std::set<std::wstring> unusedKeeps(options.keep.begin(), options.keep.end());
     for (ReportedNode& node : session.Nodes()) {
         if (node.level == 3 && std::find(options.skip.begin(), options.skip.end(), node.name) != options.skip.end()) {
             if (!engine.SetSelection(node.node, 0, false)) return kInternal;
-            unusedSkips.erase(node.name);
         }
-        if (node.level == 4 && node.selected &&
-            std::find(options.keep.begin(), options.keep.end(), static_cast<FoundTrace*>(node.node)->name) !=
-                options.keep.end()) {
-            if (!engine.SetSelection(node.node, 0, false)) return kInternal;
-            node.selected = 0;
-            whitelistChanged = true;
-        }
+        if (node.level != 4) continue;
+        const std::wstring& name = static_cast<FoundTrace*>(node.node)->name;
+        if (std::find(options.keep.begin(), options.keep.end(), name) == options.keep.end()) continue;
+        unusedKeeps.erase(name);
+        if (!node.selected) continue;
+        if (!engine.SetSelection(node.node, 0, false)) return kInternal;
+        node.selected = 0;
+        whitelistChanged = true;
     }
-    for (const auto& name : unusedSkips) Err(L"vstrace: warning: no kind of trace named " + name + L" was found\n");
+    for (const auto& name : unusedKeeps) Err(L"vstrace: warning: --keep " + name + L": no trace of that name was found\n");
     // Traces of skipped entities are shown as not selected.
     const ReportedNode* entity = nullptr;
     for (ReportedNode& node : session.Nodes()) {

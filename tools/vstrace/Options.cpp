@@ -67,8 +67,8 @@ const wchar_t kHelp[] =
     L"exit codes:\n"
     L"  0  done\n"
     L"  1  some traces or paths could not be removed now\n"
-    L"  2  bad command line (the message names the problem), an --only NAME that\n"
-    L"     names nothing, or a system place to shred without --force\n"
+    L"  2  bad command line (the message names the problem), an --only NAME or\n"
+    L"     --skip KIND that names nothing, or a system place to shred without --force\n"
     L"  3  the definitions could not be loaded\n"
     L"  4  internal error\n"
     L"Errors and warnings go to standard error as \"vstrace: ...\" lines.\n";
