@@ -1,198 +1,378 @@
 #include "Commands.h"
 
 #include <algorithm>
-#include <map>
 #include <set>
 
+#include "JsonWriter.h"
+#include "OnlySelection.h"
 #include "Output.h"
 #include "TraceText.h"
 #include "engine/ShredPaths.h"
 
 namespace {
 
-// The scan's report: the nodes not withdrawn, with their traces.
-void PrintTraces(CTraceEngine& engine, const CEngineSession& session, bool json) {
+// One line of a scan's or clean's report: a category, application or entity
+// (levels 1 to 3) or a found trace (level 4), in the order the scan found them.
+struct ReportRow {
+    int32_t level = 0;
+    std::wstring name;
+    // Found traces only.
+    const wchar_t* type = L"";
+    std::wstring location;
+    bool selected = false;
+    const ReportedNode* reported = nullptr;
+    const wchar_t* result = L"";  // the clean's: removed, would-remove, failed, kept
+};
+
+// The scan's report, described while the found traces exist (the clean frees
+// them): the nodes not withdrawn, with their traces.
+std::vector<ReportRow> ScanRows(CTraceEngine& engine, const CEngineSession& session) {
     const auto owners = TraceOwners(engine);
-    std::wstring text;
-    if (!json) {
-        for (const ReportedNode& node : session.Nodes()) {
-            if (node.withdrawn && node.level < 4) continue;
-            const std::wstring indent(static_cast<size_t>(node.level - 1) * 2, L' ');
-            if (node.level < 4) {
-                text += indent + node.name + L"\n";
-                continue;
-            }
-            const auto& trace = *static_cast<const FoundTrace*>(node.node);
-            const auto owner = owners.find(node.node);
-            text += indent + (node.selected ? L"[x] " : L"[ ] ") + TypeName(trace.type) + L"  " +
-                    Location(owner == owners.end() ? nullptr : owner->second, trace) + L"\n";
-        }
-        Out(text);
-        return;
-    }
-    // Categories, applications and entities nest; traces belong to the last
-    // entity reported before them.
-    text = L"{\"categories\": [";
-    int open = 0;  // levels currently open
-    bool first[5] = {true, true, true, true, true};
-    auto close = [&](int level) {
-        while (open >= level) {
-            text += L"]}";
-            --open;
-        }
-    };
+    std::vector<ReportRow> rows;
     for (const ReportedNode& node : session.Nodes()) {
         if (node.withdrawn && node.level < 4) continue;
-        if (node.level < 4) {
-            close(node.level);
-            if (!first[node.level]) text += L",";
-            first[node.level] = false;
-            for (int deeper = node.level + 1; deeper <= 4; ++deeper) first[deeper] = true;
-            static const wchar_t* children[] = {L"", L"applications", L"entities", L"traces"};
-            text += L"\n{\"name\": " + JsonString(node.name) + L", \"" + children[node.level] + L"\": [";
-            open = node.level;
+        ReportRow row;
+        row.level = node.level;
+        row.name = node.name;
+        row.reported = &node;
+        row.selected = node.selected != 0;
+        if (node.level == 4) {
+            const auto& trace = *static_cast<const FoundTrace*>(node.node);
+            const auto owner = owners.find(node.node);
+            row.type = TypeName(trace.type);
+            row.location = Location(owner == owners.end() ? nullptr : owner->second, trace);
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// The opening of every command's JSON: the shape's version, the command, and
+// what the load finished of deletions left from a restart.
+CJsonWriter JsonStart(const CommandContext& context) {
+    CJsonWriter json;
+    json.BeginObject().Number(L"version", kJsonVersion).String(L"command", context.options.command);
+    json.BeginObject(L"earlierDeletions")
+        .Number(L"found", context.session.RebootStepFound())
+        .Number(L"removed", context.session.RebootStepRemoved())
+        .End();
+    return json;
+}
+
+// Categories, applications and entities nest, each with the array of the
+// level below; traces belong to the last entity before them.
+void WriteTree(CJsonWriter& json, const std::vector<ReportRow>& rows, bool withResults) {
+    static const wchar_t* const children[] = {L"", L"applications", L"entities", L"traces"};
+    json.BeginArray(L"categories");
+    int open = 0;  // levels currently open
+    for (const ReportRow& row : rows) {
+        if (row.level < 4) {
+            for (; open >= row.level; --open) json.End().End();
+            json.BeginObject().String(L"name", row.name).BeginArray(children[row.level]);
+            open = row.level;
             continue;
         }
         if (open < 3) continue;
-        const auto& trace = *static_cast<const FoundTrace*>(node.node);
-        const auto owner = owners.find(node.node);
-        if (!first[4]) text += L",";
-        first[4] = false;
-        text += L"\n{\"type\": " + JsonString(TypeName(trace.type)) + L", \"location\": " +
-                JsonString(Location(owner == owners.end() ? nullptr : owner->second, trace)) +
-                L", \"selected\": " + (node.selected ? L"true" : L"false");
-        text += L"}";
+        json.BeginObject().String(L"type", row.type).String(L"location", row.location).Bool(L"selected", row.selected);
+        if (withResults) json.String(L"result", row.result);
+        json.End();
     }
-    close(1);
-    text += L"],\n\"found\": " + std::to_wstring(engine.GetTracesFound()) + L", \"whitelisted\": " +
-            std::to_wstring(engine.GetTracesWhitelisted());
-    text += L"}\n";
-    Out(text);
+    for (; open > 0; --open) json.End().End();
+    json.End();
 }
 
-}  // namespace
-
-int ListCommand(CEngineSession& session) {
-    if (!session.List()) return kInternal;
+std::wstring TreeText(const std::vector<ReportRow>& rows) {
     std::wstring text;
-    for (const ReportedNode& node : session.Nodes()) {
-        const wchar_t* mark = node.selected ? L"[x] " : L"[ ] ";
+    for (const ReportRow& row : rows) {
+        const std::wstring indent(static_cast<size_t>(row.level - 1) * 2, L' ');
+        if (row.level < 4)
+            text += indent + row.name + L"\n";
+        else
+            text += indent + (row.selected ? L"[x] " : L"[ ] ") + row.type + L"  " + row.location + L"\n";
+    }
+    return text;
+}
+
+// Gives the catalogue the enabled bytes of `--only` for one job and puts the
+// loaded ones (the cleaner's check boxes) back afterwards, so a save of the
+// item states never keeps the narrowed selection.
+class CRunSelection {
+public:
+    explicit CRunSelection(CTraceEngine& engine) : m_engine(engine) {}
+    ~CRunSelection() { Restore(); }
+    CRunSelection(const CRunSelection&) = delete;
+    CRunSelection& operator=(const CRunSelection&) = delete;
+
+    // kOk, kUsage for a name that matches nothing, kInternal when the engine
+    // refused a change (then nothing may run).
+    int Apply(const std::vector<std::wstring>& names) {
+        if (names.empty()) return kOk;
+        const OnlySelection selection = SelectOnly(m_engine.GetCatalogue(), names);
+        if (!selection.unmatched.empty()) {
+            for (const auto& name : selection.unmatched)
+                Err(L"vstrace: --only " + name + L": no category, application or kind of trace has that name\n");
+            return kUsage;
+        }
+        auto set = [&](void* node, uint8_t saved) {
+            m_saved.emplace_back(node, saved);
+            return m_engine.SetSelection(node, selection.enabled.at(node), true);
+        };
+        bool ok = true;
+        for (TraceCategory* c = Mutable(m_engine.GetCatalogue()); c; c = c->next) {
+            ok = set(c, c->enabled) && ok;
+            for (TraceApplication* a = c->firstApplication; a; a = a->next) {
+                ok = set(a, a->enabled) && ok;
+                for (TraceEntity* e = a->firstEntity; e; e = e->next) ok = set(e, e->enabled) && ok;
+            }
+        }
+        if (ok) return kOk;
+        Err(L"vstrace: the engine refused the selection of --only\n");
+        return kInternal;
+    }
+
+    void Restore() {
+        for (const auto& [node, enabled] : m_saved) (void)m_engine.SetSelection(node, enabled, true);
+        m_saved.clear();
+    }
+
+private:
+    // The engine hands out its catalogue read-only; the nodes are only used
+    // as handles for SetSelection.
+    static TraceCategory* Mutable(const TraceCategory* c) { return const_cast<TraceCategory*>(c); }
+
+    CTraceEngine& m_engine;
+    std::vector<std::pair<void*, uint8_t>> m_saved;
+};
+
+int List(CommandContext& context) {
+    if (!context.session.List()) return kInternal;
+    const bool json = context.options.json;
+    CJsonWriter writer = JsonStart(context);
+    writer.BeginArray(L"categories");
+    std::wstring text;
+    uint64_t counts[4] = {};
+    int open = 0;
+    for (const ReportedNode& node : context.session.Nodes()) {
+        if (node.level < 1 || node.level > 3) continue;
+        ++counts[node.level];
+        const std::wstring mark = node.selected ? L"[x] " : L"[ ] ";
+        const std::wstring indent(static_cast<size_t>(node.level - 1) * 2, L' ');
+        for (; open >= node.level; --open) writer.End().End();
+        writer.BeginObject().String(L"name", node.name).Bool(L"enabled", node.selected != 0);
+        open = node.level;
         if (node.level == 1) {
-            text += std::wstring(mark) + node.name + L"\n";
+            writer.BeginArray(L"applications");
+            text += mark + node.name + L"\n";
         } else if (node.level == 2) {
-            const auto* application = static_cast<const TraceApplication*>(node.node);
-            text += L"  " + std::wstring(mark) + node.name + (application->installed ? L"" : L"  (not installed)") + L"\n";
-        } else if (node.level == 3) {
+            const bool installed = static_cast<const TraceApplication*>(node.node)->installed != 0;
+            writer.Bool(L"installed", installed).BeginArray(L"entities");
+            text += indent + mark + node.name + (installed ? L"" : L"  (not installed)") + L"\n";
+        } else {
             const auto* entity = static_cast<const TraceEntity*>(node.node);
             size_t items = 0;
             for (const TraceItem* i = entity->firstItem; i; i = i->next) ++items;
-            text += L"    " + std::wstring(mark) + node.name + L"  (" + std::to_wstring(items) + L" locations" +
+            writer.Bool(L"whitelistable", entity->whitelistable != 0).Number(L"locations", items);
+            // Entities have no array below them: closed at once.
+            writer.End();
+            open = 2;
+            text += indent + mark + node.name + L"  (" + Count(items, L"location", L"locations") +
                     (entity->whitelistable ? L", whitelistable" : L"") + L")\n";
         }
     }
-    Out(text);
+    for (; open > 0; --open) writer.End().End();
+    writer.End();
+    writer.BeginObject(L"summary")
+        .Number(L"categories", counts[1])
+        .Number(L"applications", counts[2])
+        .Number(L"entities", counts[3])
+        .End()
+        .End();
+    text += Count(counts[1], L"category", L"categories") + L", " +
+            Count(counts[2], L"application", L"applications") + L", " +
+            Count(counts[3], L"kind of trace", L"kinds of trace") + L"\n";
+    Out(json ? writer.Text() : text);
     return kOk;
 }
 
-int ScanCommand(CTraceEngine& engine, CEngineSession& session, const Options& options) {
-    if (!session.Scan()) return kInternal;
-    PrintTraces(engine, session, options.json);
-    if (!options.json)
-        Out(std::to_wstring(engine.GetTracesFound()) + L" traces found, " +
-            std::to_wstring(engine.GetTracesWhitelisted()) + L" of them whitelisted (not selected)\n");
+bool HasEntityNamed(const TraceCategory* catalogue, const std::wstring& name) {
+    for (const TraceCategory* c = catalogue; c; c = c->next)
+        for (const TraceApplication* a = c->firstApplication; a; a = a->next)
+            for (const TraceEntity* e = a->firstEntity; e; e = e->next)
+                if (name == e->name) return true;
+    return false;
+}
+
+// Runs the scan within the `--only` selection.
+int RunScan(CommandContext& context, CRunSelection& selection) {
+    if (const int code = selection.Apply(context.options.only)) return code;
+    return context.session.Scan() ? kOk : kInternal;
+}
+
+std::wstring FoundText(const CTraceEngine& engine) {
+    return Count(engine.GetTracesFound(), L"trace", L"traces") + L" found, " +
+           std::to_wstring(engine.GetTracesWhitelisted()) + L" whitelisted (not selected)";
+}
+
+int Scan(CommandContext& context) {
+    CRunSelection selection(context.engine);
+    if (const int code = RunScan(context, selection)) return code;
+    selection.Restore();
+    const auto rows = ScanRows(context.engine, context.session);
+    if (!context.options.json) {
+        Out(TreeText(rows) + FoundText(context.engine) + L"\n");
+        return kOk;
+    }
+    CJsonWriter json = JsonStart(context);
+    WriteTree(json, rows, false);
+    json.BeginObject(L"summary")
+        .Number(L"found", context.engine.GetTracesFound())
+        .Number(L"whitelisted", context.engine.GetTracesWhitelisted())
+        .End()
+        .End();
+    Out(json.Text());
     return kOk;
 }
 
-int CleanCommand(CTraceEngine& engine, CEngineSession& session, const Options& options) {
-    if (!session.Scan()) return kInternal;
-    bool whitelistChanged = false;
-    std::set<std::wstring> unusedSkips(options.skip.begin(), options.skip.end());
-    for (ReportedNode& node : session.Nodes()) {
-        if (node.level == 3 && std::find(options.skip.begin(), options.skip.end(), node.name) != options.skip.end()) {
-            engine.SetSelection(node.node, 0, false);
-            unusedSkips.erase(node.name);
-        }
-        if (node.level == 4 && node.selected &&
-            std::find(options.keep.begin(), options.keep.end(), static_cast<FoundTrace*>(node.node)->name) !=
-                options.keep.end()) {
-            engine.SetSelection(node.node, 0, false);
-            node.selected = 0;
-            whitelistChanged = true;
+int Clean(CommandContext& context) {
+    CTraceEngine& engine = context.engine;
+    CEngineSession& session = context.session;
+    const Options& options = context.options;
+    // A --skip name the definitions do not have is most likely mistyped:
+    // going on would clean what was meant to be kept.
+    for (const auto& name : options.skip) {
+        if (!HasEntityNamed(engine.GetCatalogue(), name)) {
+            Err(L"vstrace: --skip " + name + L": no kind of trace has that name\n");
+            return kUsage;
         }
     }
-    for (const auto& name : unusedSkips) Err(L"vstrace: warning: no kind of trace named " + name + L" was found\n");
+    CRunSelection selection(engine);
+    if (const int code = RunScan(context, selection)) return code;
+    const uint32_t found = engine.GetTracesFound();
+    const uint32_t whitelisted = engine.GetTracesWhitelisted();
+
+    bool whitelistChanged = false;
+    std::set<std::wstring> unusedKeeps(options.keep.begin(), options.keep.end());
+    for (ReportedNode& node : session.Nodes()) {
+        if (node.level == 3 && std::find(options.skip.begin(), options.skip.end(), node.name) != options.skip.end()) {
+            if (!engine.SetSelection(node.node, 0, false)) return kInternal;
+        }
+        if (node.level != 4) continue;
+        const std::wstring& name = static_cast<FoundTrace*>(node.node)->name;
+        if (std::find(options.keep.begin(), options.keep.end(), name) == options.keep.end()) continue;
+        unusedKeeps.erase(name);
+        if (!node.selected) continue;
+        if (!engine.SetSelection(node.node, 0, false)) return kInternal;
+        node.selected = 0;
+        whitelistChanged = true;
+    }
+    for (const auto& name : unusedKeeps) Err(L"vstrace: warning: --keep " + name + L": no trace of that name was found\n");
     // Traces of skipped entities are shown as not selected.
     const ReportedNode* entity = nullptr;
     for (ReportedNode& node : session.Nodes()) {
         if (node.level == 3) entity = &node;
         if (node.level == 4 && entity && !static_cast<const TraceEntity*>(entity->node)->hasResults) node.selected = 0;
     }
+
+    std::vector<ReportRow> rows = ScanRows(engine, session);
+    engine.SetScanOnly(options.dryRun);
+    if (!session.Clean(options.passes)) return kInternal;
+    // The check boxes go back before the whitelist is saved with them.
+    selection.Restore();
     if (whitelistChanged && !options.dryRun) (void)engine.SaveItemStates();
 
-    engine.SetScanOnly(options.dryRun);
-    // The clean frees the found traces: describe them while they exist, by
-    // running the report from the clean's own messages afterwards.
-    const auto owners = TraceOwners(engine);
-    std::map<const void*, std::wstring> locations;
-    for (const ReportedNode& node : session.Nodes()) {
-        if (node.level != 4) continue;
-        const auto& trace = *static_cast<const FoundTrace*>(node.node);
-        const auto owner = owners.find(node.node);
-        locations[node.node] = std::wstring(TypeName(trace.type)) + L"  " +
-                               Location(owner == owners.end() ? nullptr : owner->second, trace);
-    }
-    if (!session.Clean(options.passes)) return kInternal;
-
+    uint64_t kept = 0;
     std::wstring text;
-    if (options.json) {
-        text = L"{\"dryRun\": " + std::wstring(options.dryRun ? L"true" : L"false") + L", \"traces\": [";
-        bool first = true;
-        for (const ReportedNode& node : session.Nodes()) {
-            if (node.level != 4) continue;
-            text += std::wstring(first ? L"" : L",") + L"\n{\"trace\": " + JsonString(locations[node.node]) +
-                    L", \"selected\": " + (node.selected ? L"true" : L"false") + L", \"removed\": " +
-                    (node.removed ? L"true" : L"false") + L"}";
-            first = false;
-        }
-        text += L"],\n\"cleaned\": " + std::to_wstring(engine.GetTracesCleaned()) + L", \"failed\": " +
-                std::to_wstring(engine.GetTracesFailed()) + L"}\n";
-    } else {
-        for (const ReportedNode& node : session.Nodes()) {
-            if (node.level != 4) continue;
-            const wchar_t* result = node.removed ? (options.dryRun ? L"would remove " : L"removed      ")
-                                                 : (node.selected ? L"NOT removed  " : L"kept         ");
-            text += result + locations[node.node] + L"\n";
-        }
-        text += std::to_wstring(engine.GetTracesCleaned()) + (options.dryRun ? L" traces would be removed, " :
-                                                                               L" traces removed, ") +
-                std::to_wstring(engine.GetTracesFailed()) + L" could not be removed now\n";
+    for (ReportRow& row : rows) {
+        if (row.level != 4) continue;
+        if (row.reported->removed)
+            row.result = options.dryRun ? L"would-remove" : L"removed";
+        else
+            row.result = row.selected ? L"failed" : L"kept";
+        kept += !row.selected;
+        const wchar_t* label = row.reported->removed ? (options.dryRun ? L"would remove " : L"removed      ")
+                                                     : (row.selected ? L"NOT removed  " : L"kept         ");
+        text += label + std::wstring(row.type) + L"  " + row.location + L"\n";
     }
-    Out(text);
-    return engine.GetTracesFailed() ? kNotAllRemoved : kOk;
+    const uint32_t removed = engine.GetTracesCleaned();
+    const uint32_t failed = engine.GetTracesFailed();
+    if (options.json) {
+        CJsonWriter json = JsonStart(context);
+        json.Bool(L"dryRun", options.dryRun);
+        WriteTree(json, rows, true);
+        json.BeginObject(L"summary")
+            .Number(L"found", found)
+            .Number(L"whitelisted", whitelisted)
+            .Number(L"removed", removed)
+            .Number(L"failed", failed)
+            .Number(L"kept", kept)
+            .End()
+            .End();
+        Out(json.Text());
+    } else {
+        text += Count(removed, L"trace", L"traces") +
+                (options.dryRun ? L" would be removed, "
+                                : L" removed, " + std::to_wstring(failed) + L" could not be removed now, ") +
+                std::to_wstring(kept) + L" kept (not selected)\n";
+        Out(text);
+    }
+    return failed ? kNotAllRemoved : kOk;
 }
 
-int ShredCommand(CTraceEngine& engine, CEngineSession& session, const Options& options) {
+int Shred(CommandContext& context) {
+    const Options& options = context.options;
     std::vector<std::wstring> paths;
     for (const auto& given : options.paths) {
         const auto expanded = ExpandShredPath(given);
         const std::wstring& top = expanded.back();
-        if (!options.force && (engine.IsInsideWindowsFolder(top) || engine.IsRestrictedFolder(top))) {
+        if (!options.force && (context.engine.IsInsideWindowsFolder(top) || context.engine.IsRestrictedFolder(top))) {
             Err(L"vstrace: " + top + L" is a system place; add --force to shred it anyway\n");
             return kUsage;
         }
         paths.insert(paths.end(), expanded.begin(), expanded.end());
     }
-    if (!session.Shred(paths, options.passes)) return kInternal;
-    std::set<std::wstring> shredded(session.ShreddedPaths().begin(), session.ShreddedPaths().end());
+    if (!context.session.Shred(paths, options.passes)) return kInternal;
+    const auto& reported = context.session.ShreddedPaths();
+    const std::set<std::wstring> shredded(reported.begin(), reported.end());
+    CJsonWriter json = JsonStart(context);
+    json.BeginArray(L"paths");
     std::wstring text;
     size_t failed = 0;
     for (const auto& path : paths) {
         const bool ok = shredded.count(path) != 0;
         failed += !ok;
+        json.BeginObject().String(L"path", path).String(L"result", ok ? L"shredded" : L"failed").End();
         text += (ok ? L"shredded     " : L"NOT shredded ") + path + L"\n";
     }
-    text += std::to_wstring(paths.size() - failed) + L" of " + std::to_wstring(paths.size()) + L" paths shredded";
+    json.End()
+        .BeginObject(L"summary")
+        .Number(L"paths", paths.size())
+        .Number(L"shredded", paths.size() - failed)
+        .Number(L"failed", failed)
+        .End()
+        .End();
+    text += std::to_wstring(paths.size() - failed) + L" of " + Count(paths.size(), L"path", L"paths") + L" shredded";
     text += failed ? L"; the rest goes at the next restart when it can\n" : L"\n";
-    Out(text);
+    Out(options.json ? json.Text() : text);
     return failed ? kNotAllRemoved : kOk;
+}
+
+const CommandSpec kCommands[] = {
+    {{L"list", false}, true, &List},
+    {{L"scan", false}, true, &Scan},
+    {{L"clean", false}, true, &Clean},
+    {{L"shred", true}, false, &Shred},
+};
+
+}  // namespace
+
+const CommandSpec* FindCommand(const std::wstring& name) {
+    for (const CommandSpec& command : kCommands)
+        if (name == command.syntax.name) return &command;
+    return nullptr;
+}
+
+std::vector<CommandSyntax> CommandSyntaxes() {
+    std::vector<CommandSyntax> syntaxes;
+    for (const CommandSpec& command : kCommands) syntaxes.push_back(command.syntax);
+    return syntaxes;
 }

@@ -52,6 +52,7 @@ void CEngineSession::AddRecord(const TraceNodeInfo& info) {
         m_rebootFound += info.level == 4;
         return;
     }
+    if (info.level == 4) ++m_progressDone;
     ReportedNode node;
     node.level = info.level;
     node.name = info.name ? info.name : L"";
@@ -72,18 +73,26 @@ LRESULT CEngineSession::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TRACE_WITHDRAW_NODE:
         if (ReportedNode* node = Find(reinterpret_cast<void*>(wParam))) node->withdrawn = true;
         return 0;
+    case WM_TRACE_SCAN_PROGRESS:
+        if (m_progress) m_progress->Update(static_cast<int>(lParam), m_progressDone);
+        return 0;
     case WM_TRACE_CLEAN_PROGRESS:
         if (m_inRebootStep) {
             m_rebootRemoved += wParam != 0;
-        } else if (ReportedNode* node = Find(reinterpret_cast<void*>(wParam))) {
+            return 0;
+        }
+        if (ReportedNode* node = Find(reinterpret_cast<void*>(wParam))) {
             if (node->level == 4) node->removed = true;
         }
+        if (m_progress) m_progress->Update(static_cast<int>(lParam), m_engine.GetTracesProcessed());
         return 0;
     case WM_TRACE_WIPE_PROGRESS:
         if (m_cancelAtPercent && lParam >= m_cancelAtPercent) m_engine.Cancel();
+        if (m_progress) m_progress->Update(static_cast<int>(lParam), 0);
         return 0;
     case WM_TRACE_SHRED_PROGRESS:
         if (wParam) m_shredded.emplace_back(reinterpret_cast<const wchar_t*>(wParam));
+        if (m_progress) m_progress->Update(static_cast<int>(lParam), ++m_progressDone);
         return 0;
     case WM_TRACE_REBOOT_SHRED_START:
         m_inRebootStep = true;
@@ -101,10 +110,13 @@ LRESULT CEngineSession::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-bool CEngineSession::RunUntil(UINT finalMessage, bool started) {
+bool CEngineSession::RunUntil(UINT finalMessage, bool started, std::optional<ProgressJob> job, uint64_t total) {
     if (!started) return false;
     m_waitingFor = finalMessage;
     m_done = false;
+    m_progressDone = 0;
+    const bool showProgress = m_progress && job;
+    if (showProgress) m_progress->Start(*job, total);
     // Most messages are sent, not posted: they are handled inside the wait
     // and PeekMessage, never returned by GetMessage, so the loop checks for
     // the end itself. After a sent final message the worker still has to let
@@ -113,7 +125,9 @@ bool CEngineSession::RunUntil(UINT finalMessage, bool started) {
     while (!m_done || m_engine.IsWorkerRunning()) {
         MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        if (showProgress) m_progress->Tick();
     }
+    if (showProgress) m_progress->Finish();
     m_waitingFor = 0;
     return true;
 }
@@ -130,16 +144,20 @@ bool CEngineSession::List() {
 
 bool CEngineSession::Scan() {
     ClearNodes();
-    const bool ran = RunUntil(WM_TRACE_SCAN_DONE, m_engine.StartScan(m_window));
+    const bool ran = RunUntil(WM_TRACE_SCAN_DONE, m_engine.StartScan(m_window), ProgressJob::Scan, 0);
     m_scanCancelled = m_finalLParam != 0;
     return ran;
 }
 
-bool CEngineSession::Clean(int passes) { return RunUntil(WM_TRACE_CLEAN_DONE, m_engine.StartClean(m_window, passes)); }
+bool CEngineSession::Clean(int passes) {
+    uint64_t selected = 0;
+    for (const ReportedNode& node : m_nodes) selected += node.level == 4 && node.selected;
+    return RunUntil(WM_TRACE_CLEAN_DONE, m_engine.StartClean(m_window, passes), ProgressJob::Clean, selected);
+}
 
 bool CEngineSession::Wipe(const std::wstring& path, int passes, int cancelAtPercent) {
     m_cancelAtPercent = cancelAtPercent;
-    const bool ran = RunUntil(WM_TRACE_WIPE_DONE, m_engine.StartWipeFreeSpace(m_window, path, passes));
+    const bool ran = RunUntil(WM_TRACE_WIPE_DONE, m_engine.StartWipeFreeSpace(m_window, path, passes), ProgressJob::Wipe);
     m_cancelAtPercent = 0;
     return ran;
 }
@@ -147,5 +165,5 @@ bool CEngineSession::Wipe(const std::wstring& path, int passes, int cancelAtPerc
 bool CEngineSession::Shred(const std::vector<std::wstring>& paths, int passes) {
     m_shredded.clear();
     for (const auto& path : paths) m_engine.AddShredPath(path);
-    return RunUntil(WM_TRACE_SHRED_DONE, m_engine.StartShred(m_window, passes));
+    return RunUntil(WM_TRACE_SHRED_DONE, m_engine.StartShred(m_window, passes), ProgressJob::Shred, paths.size());
 }

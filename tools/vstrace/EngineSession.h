@@ -1,10 +1,12 @@
 #pragma once
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "Progress.h"
 #include "engine/TraceEngine.h"
 
 // One node or trace as a worker reported it.
@@ -28,12 +30,15 @@ public:
     CEngineSession& operator=(const CEngineSession&) = delete;
 
     bool Ready() const { return m_window != nullptr; }
+    // Shows the scan's, clean's and shred's progress there (none when null).
+    void SetProgress(CProgressMeter* meter) { m_progress = meter; }
 
     // Each runs one job to its end; false when the job could not start or
     // (for the load) nothing was loaded.
     bool Load();
     bool List();
     bool Scan();
+    // The clean's progress counts the selected traces of the last scan.
     bool Clean(int passes);
     bool Shred(const std::vector<std::wstring>& paths, int passes);
     // Wipes the free space of the volume holding `path`; false when the job
@@ -55,7 +60,8 @@ public:
 private:
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
-    bool RunUntil(UINT finalMessage, bool started);
+    // The load and the listing are quick and show no progress (no job).
+    bool RunUntil(UINT finalMessage, bool started, std::optional<ProgressJob> job = std::nullopt, uint64_t total = 0);
     void ClearNodes();
     void AddRecord(const TraceNodeInfo& info);
 
@@ -69,6 +75,8 @@ private:
     size_t m_rebootFound = 0;
     bool m_scanCancelled = false;
     LPARAM m_cancelAtPercent = 0;  // progress at which the running wipe is cancelled; 0: never
+    CProgressMeter* m_progress = nullptr;
+    uint64_t m_progressDone = 0;  // traces found, or paths shredded
     std::vector<ReportedNode> m_nodes;
     // Handle -> position in m_nodes of its latest report, so the messages
     // that name a node find it with one probe.

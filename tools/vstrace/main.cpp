@@ -9,16 +9,23 @@
 #include "EngineSession.h"
 #include "Options.h"
 #include "Output.h"
+#include "Progress.h"
 
 namespace {
 
 int Run(int argc, wchar_t** argv) {
     Options options;
-    if (const int code = ParseArguments(argc, argv, options)) return code;
+    if (const int code = ParseArguments(argc, argv, CommandSyntaxes(), options)) return code;
     if (options.command == L"help") {
         Out(kHelp);
         return kOk;
     }
+    if (options.command == L"version") {
+        Out(VersionText() + L"\n");
+        return kOk;
+    }
+    SetQuietOutput(options.quiet);
+    const CommandSpec& command = *FindCommand(options.command);
     CTraceEngine engine(options.company, options.app);
     if (!options.database.empty()) {
         if (GetFileAttributesW(options.database.c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -32,23 +39,23 @@ int Run(int argc, wchar_t** argv) {
         Err(L"vstrace: cannot create the message window\n");
         return kInternal;
     }
+    CProgressMeter progress = CProgressMeter::ForStandardError();
+    if (!options.quiet) session.SetProgress(&progress);
     // A dry run changes nothing, not even the load's finishing of deletions
     // left from a restart: scan-only mode holds from the load on.
     engine.SetScanOnly(options.command == L"clean" && options.dryRun);
     const bool loaded = session.Load();
     if (session.RebootStepFound() && !options.json)
         Out(L"finished earlier deletions: " + std::to_wstring(session.RebootStepRemoved()) + L" of " +
-            std::to_wstring(session.RebootStepFound()) + L" left from a restart removed\n");
-    if (options.command == L"shred") return ShredCommand(engine, session, options);
-    if (!loaded) {
+            Count(session.RebootStepFound(), L"item", L"items") + L" left from a restart removed\n");
+    if (command.needsDefinitions && !loaded) {
         Err(L"vstrace: the definitions could not be loaded" +
             (options.database.empty() ? std::wstring(L" (no readable privacy.db)") : L" from " + options.database) +
             L"\n");
         return kNotLoaded;
     }
-    if (options.command == L"list") return ListCommand(session);
-    if (options.command == L"scan") return ScanCommand(engine, session, options);
-    return CleanCommand(engine, session, options);
+    CommandContext context{engine, session, options};
+    return command.run(context);
 }
 
 }  // namespace

@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# vstrace as scripts use it: every command's JSON parses and carries the
+# fields docs/cli.md describes; --only cleans what it names and nothing else
+# and leaves the cleaner's check boxes as they were; --quiet and --version.
+set -uo pipefail
+VSTRACE=$1 DBPACK=$2
+REPO=$(cd "$(dirname "$0")/../.." && pwd)
+source "$REPO/scripts/common.sh"
+WINE_RUN=$REPO/scripts/wine-run
+fail() { echo "FAIL: $*"; exit 1; }
+
+user=$(whoami)
+company=VsJsonTest app="Run$$"
+work_w="C:\\users\\$user\\Temp\\vs-json-$$"
+work=$WINEPREFIX/drive_c/users/$user/Temp/vs-json-$$
+trap 'rm -rf "$work" "$WINEPREFIX/drive_c/users/$user/AppData/Roaming/$company"' EXIT
+mkdir -p "$work/fox/cache" "$work/fox/cookies" "$work/other/cache" "$work/logs" "$work/shred/sub"
+for f in fox/cache/a.bin fox/cache/b.bin fox/cookies/site.txt fox/cookies/mine.txt fox/cookies/naïve.txt \
+         other/cache/c.bin \
+         logs/x.log shred/one.txt shred/sub/two.txt; do
+  echo "$f" > "$work/$f"
+done
+cat > "$work/defs.xml" <<XML
+<?xml version="1.0" encoding="utf-8"?>
+<tessor_def version="1" date="2026-12-12">
+  <Category Name="Web">
+    <Application Name="Fox Browser">
+      <Entity Name="Cache"><Item Type="File" Location="$work_w\\fox\\cache\\*.bin" Action="Delete" /></Entity>
+      <Entity Name="Cookies" Whitelist="1"><Item Type="File" Location="$work_w\\fox\\cookies\\*.txt" Action="Delete" /></Entity>
+    </Application>
+    <Application Name="Other Browser">
+      <Entity Name="Cache"><Item Type="File" Location="$work_w\\other\\cache\\*.bin" Action="Delete" /></Entity>
+    </Application>
+  </Category>
+  <Category Name="System"><Application Name="Logs">
+    <Entity Name="Logs"><Item Type="File" Location="$work_w\\logs\\*.log" Action="Delete" /></Entity>
+  </Application></Category>
+</tessor_def>
+XML
+"$WINE_RUN" "$DBPACK" pack "$work/defs.xml" "$work/defs.db" >/dev/null || fail "dbpack"
+
+# vs EXPECTED-EXIT NAME ARGS...: stdout to $work/NAME.out, stderr to NAME.err
+# (wine directly, to keep the two apart; files, never pipes).
+vs() {
+  local code=$1 name=$2; shift 2
+  wine "$VSTRACE" --db "$work_w\\defs.db" --company "$company" --app "$app" "$@" \
+    >"$work/$name.out" 2>"$work/$name.err" </dev/null
+  local rc=$?
+  [ $rc = "$code" ] || { cat "$work/$name.out" "$work/$name.err"; fail "vstrace $* exited with $rc, expected $code"; }
+}
+present() { for f; do [ -e "$work/$f" ] || fail "$f was removed"; done; }
+absent() { for f; do [ ! -e "$work/$f" ] || fail "$f is still there"; done; }
+everything="fox/cache/a.bin fox/cache/b.bin fox/cookies/site.txt fox/cookies/mine.txt fox/cookies/naïve.txt other/cache/c.bin logs/x.log"
+
+vs 0 list list --json
+vs 0 scan scan --json
+vs 0 scan-only scan --json --only "fox browser/cache"
+vs 0 dry clean --json --dry-run
+present $everything
+vs 0 clean-cache clean --json --only "Fox Browser/Cache"
+absent fox/cache/a.bin fox/cache/b.bin
+present fox/cookies/site.txt fox/cookies/mine.txt fox/cookies/naïve.txt other/cache/c.bin logs/x.log
+echo "ok: --only \"Fox Browser/Cache\" removed that cache and nothing else"
+# A whitelisting clean saves the item states: the check boxes saved must be
+# the loaded ones, not the narrowed selection of --only.
+vs 0 clean-web clean --json --only Web --keep mine.txt
+absent fox/cookies/site.txt fox/cookies/naïve.txt other/cache/c.bin
+present fox/cookies/mine.txt logs/x.log
+vs 0 list-after list --json
+vs 0 shred shred --json "$work_w\\shred"
+absent shred
+
+python3 - "$work" <<'PY' || fail "the JSON does not match docs/cli.md"
+import json, sys
+work = sys.argv[1]
+def load(name, command):
+    with open(f"{work}/{name}.out", encoding="utf-8") as f:
+        doc = json.load(f)
+    assert doc["version"] == 1 and doc["command"] == command, (name, doc.get("version"), doc.get("command"))
+    assert set(doc["earlierDeletions"]) == {"found", "removed"}, name
+    return doc
+def fields(obj, names, where):
+    missing = set(names) - set(obj)
+    assert not missing, f"{where}: missing {sorted(missing)}"
+def traces(doc, name, result):
+    found = []
+    for c in doc["categories"]:
+        fields(c, ["name", "applications"], name)
+        for a in c["applications"]:
+            fields(a, ["name", "entities"], name)
+            for e in a["entities"]:
+                fields(e, ["name", "traces"], name)
+                for t in e["traces"]:
+                    fields(t, ["type", "location", "selected"] + (["result"] if result else []), name)
+                    found.append((a["name"], e["name"], t))
+    return found
+
+def check_list(name):
+    doc = load(name, "list")
+    fields(doc["summary"], ["categories", "applications", "entities"], name)
+    entities = 0
+    for c in doc["categories"]:
+        fields(c, ["name", "enabled", "applications"], name)
+        assert c["enabled"] is True, f"{name}: {c['name']} lost its check box"
+        for a in c["applications"]:
+            fields(a, ["name", "enabled", "installed", "entities"], name)
+            assert a["enabled"] is True, f"{name}: {a['name']} lost its check box"
+            for e in a["entities"]:
+                fields(e, ["name", "enabled", "whitelistable", "locations"], name)
+                assert e["enabled"] is True, f"{name}: {e['name']} lost its check box"
+                entities += 1
+    assert doc["summary"] == {"categories": 2, "applications": 3, "entities": 4}, doc["summary"]
+    assert entities == 4
+check_list("list")
+check_list("list-after")
+
+scan = load("scan", "scan")
+fields(scan["summary"], ["found", "whitelisted"], "scan")
+assert len(traces(scan, "scan", False)) == scan["summary"]["found"] == 7, scan["summary"]
+only = load("scan-only", "scan")
+assert [(a, e) for a, e, _ in traces(only, "scan-only", False)] == [("Fox Browser", "Cache")] * 2
+
+for name, results, removed in [("dry", {"would-remove"}, 7), ("clean-cache", {"removed"}, 2)]:
+    doc = load(name, "clean")
+    fields(doc, ["dryRun", "categories", "summary"], name)
+    assert doc["dryRun"] == (name == "dry")
+    fields(doc["summary"], ["found", "whitelisted", "removed", "failed", "kept"], name)
+    assert doc["summary"]["removed"] == removed and doc["summary"]["failed"] == 0, doc["summary"]
+    assert {t["result"] for _, _, t in traces(doc, name, True)} == results
+web = load("clean-web", "clean")
+got = sorted((a, e, t["location"].rsplit("\\", 1)[-1], t["selected"], t["result"]) for a, e, t in traces(web, "clean-web", True))
+# A name outside ASCII arrives whole (UTF-8).
+assert got == [("Fox Browser", "Cookies", "mine.txt", False, "kept"), ("Fox Browser", "Cookies", "naïve.txt", True, "removed"),
+               ("Fox Browser", "Cookies", "site.txt", True, "removed"),
+               ("Other Browser", "Cache", "c.bin", True, "removed")], got
+
+shred = load("shred", "shred")
+fields(shred["summary"], ["paths", "shredded", "failed"], "shred")
+assert shred["summary"] == {"paths": 4, "shredded": 4, "failed": 0}, shred["summary"]
+for p in shred["paths"]:
+    fields(p, ["path", "result"], "shred")
+    assert p["result"] == "shredded"
+print("ok: the JSON of list, scan, clean and shred parses and has the documented fields")
+PY
+
+# --only or --skip with a name the definitions do not have: nothing is done
+# at all (a mistyped --skip would otherwise clean what was meant to be kept).
+vs 2 only-nothing clean --only "Fox Browser/Cash"
+grep -qF -- "--only Fox Browser/Cash: no category, application or kind of trace has that name" "$work/only-nothing.err" \
+  || fail "the unknown --only name was not reported"
+vs 2 skip-nothing clean --skip Cokies
+grep -qF -- "--skip Cokies: no kind of trace has that name" "$work/skip-nothing.err" \
+  || fail "the unknown --skip name was not reported"
+present fox/cookies/mine.txt logs/x.log
+echo "ok: an --only or --skip name that names nothing stops the clean"
+
+vs 0 quiet scan --quiet
+[ ! -s "$work/quiet.out" ] || fail "--quiet printed on standard output"
+wine "$VSTRACE" --quiet --db 'C:\no\such.db' scan >"$work/quiet-error.out" 2>"$work/quiet-error.err" </dev/null
+[ $? = 3 ] || fail "--quiet changed the exit code"
+[ ! -s "$work/quiet-error.out" ] && grep -q "cannot open the definitions file" "$work/quiet-error.err" \
+  || fail "--quiet hid the error"
+echo "ok: --quiet keeps standard output empty, errors and exit codes"
+
+"$WINE_RUN" "$VSTRACE" --version >"$work/version.out" 2>&1 || fail "--version"
+grep -qE '^vstrace [0-9]+(\.[0-9]+)+$' "$work/version.out" || { cat "$work/version.out"; fail "--version"; }
+# Standard error is a file here: no progress lines in it.
+[ ! -s "$work/scan.err" ] && [ ! -s "$work/clean-cache.err" ] || fail "progress went to a file"
+echo "PASS"
