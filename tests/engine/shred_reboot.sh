@@ -45,7 +45,7 @@ rc=$?
 set -e
 cat "$work/clean.txt"
 [ $rc = 1 ] || fail "clean should report one trace it could not remove (exit $rc)"
-grep -q "NOT removed .*locked.log" "$work/clean.txt" || fail "locked.log not reported"
+grep -q "at restart .*locked.log" "$work/clean.txt" || fail "locked.log not reported as going at the restart"
 [ ! -e "$work/Logs/free.log" ] || fail "free.log was not removed"
 [ -e "$work/Logs/locked.log" ] || fail "locked.log went although it was in use"
 [ -d "$reboot_folder" ] || fail "no delete-on-reboot folder"

@@ -37,11 +37,16 @@ grep -q "cancelled 1" "$out" || { cat "$out"; fail "the wipe was not cancelled";
 [ "$(volume_free_bytes)" -ge $((free_before - 65536)) ] || fail "a cancelled wipe did not give the space back"
 echo "ok: a cancelled wipe leaves nothing"
 
-# The whole wipe, with three passes.
-"$REPO/scripts/wine-run" "$BENCH" wipe "$VOLUME_DRIVE\\" 3 >"$out" 2>&1 || { cat "$out"; fail "wipe"; }
-cat "$out"
-read -r _ _ _ free _ written _ uncovered _ files _ cancelled _ error < <(grep '^wipe' "$out" | tr -d '\r')
-[ "$cancelled" = 0 ] && [ "$error" = 0 ] || fail "the wipe reported cancelled=$cancelled error=$error"
+# The whole wipe, with three passes, as a user runs it: vstrace wipe.
+wine "$VSTRACE" --json wipe --passes 3 "$VOLUME_DRIVE\\" >"$out" 2>"$out.err" </dev/null ||
+  { cat "$out" "$out.err"; fail "vstrace wipe"; }
+grep -q "other programs may fail to write" "$out.err" || fail "the wipe did not warn about other programs"
+read -r result free written uncovered < <(python3 -c '
+import json, sys
+d = json.load(open(sys.argv[1], encoding="utf-8"))
+assert d["version"] == 1 and d["command"] == "wipe" and d["volume"] == "W:\\", d
+print(d["result"], d["freeBytes"], d["writtenBytes"], d["uncoveredBytes"])' "$out") || { cat "$out"; fail "the wipe JSON"; }
+[ "$result" = wiped ] || fail "the wipe reported $result"
 [ "$written" -ge $((free * 95 / 100)) ] || fail "the wipe covered $written of $free free bytes"
 [ "$uncovered" -le $((free / 20)) ] || fail "the wipe left $uncovered bytes uncovered"
 [ ! -e "$VOLUME_MOUNT/~wipe-free-space" ] || fail "the wipe left its files"

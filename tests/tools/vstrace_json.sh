@@ -3,7 +3,7 @@
 # fields docs/cli.md describes; --only cleans what it names and nothing else
 # and leaves the cleaner's check boxes as they were; --quiet and --version.
 set -uo pipefail
-VSTRACE=$1 DBPACK=$2
+VSTRACE=$1 DBPACK=$2 PROBE=$3
 REPO=$(cd "$(dirname "$0")/../.." && pwd)
 source "$REPO/scripts/common.sh"
 WINE_RUN=$REPO/scripts/wine-run
@@ -24,7 +24,7 @@ cat > "$work/defs.xml" <<XML
 <?xml version="1.0" encoding="utf-8"?>
 <tessor_def version="1" date="2026-12-12">
   <Category Name="Web">
-    <Application Name="Fox Browser">
+    <Application Name="Fox Browser" Process="foxprobe.exe">
       <Entity Name="Cache"><Item Type="File" Location="$work_w\\fox\\cache\\*.bin" Action="Delete" /></Entity>
       <Entity Name="Cookies" Whitelist="1"><Item Type="File" Location="$work_w\\fox\\cookies\\*.txt" Action="Delete" /></Entity>
     </Application>
@@ -69,6 +69,16 @@ present fox/cookies/mine.txt logs/x.log
 vs 0 list-after list --json
 vs 0 shred shred --json "$work_w\\shred"
 absent shred
+
+# Definition files checked with the build's checks, faults with their lines.
+cat > "$work/sound.xml" <<'XML'
+<tessor_def><Category Name="Mine" Help="m"><Application Name="Tool">
+<Entity Name="Cache" Help="Removes the cache."><Item Type="Folder" Location="%temp%\tool\" Action="All" /></Entity>
+</Application></Category></tessor_def>
+XML
+printf '<tessor_def><Category Name="C" Help="c"><Application Name="A">\n<Entity Name="E" Help="e">\n<Item Type="Registry" Location="HKCU\\Software\\X" Action="All" />\n</Entity></Application></Category></tessor_def>\n' >"$work/faulty.xml"
+vs 0 check-sound check --json "$work_w\\sound.xml"
+vs 1 check check --json "$work_w\\sound.xml" "$work_w\\faulty.xml"
 
 python3 - "$work" <<'PY' || fail "the JSON does not match docs/cli.md"
 import json, sys
@@ -122,7 +132,10 @@ assert [(a, e) for a, e, _ in traces(only, "scan-only", False)] == [("Fox Browse
 
 for name, results, removed in [("dry", {"would-remove"}, 7), ("clean-cache", {"removed"}, 2)]:
     doc = load(name, "clean")
-    fields(doc, ["dryRun", "categories", "summary"], name)
+    fields(doc, ["dryRun", "categories", "summary", "skippedRunning"], name)
+    for _, _, t in traces(doc, name, True):
+        fields(t, ["overwritten", "caveats"], name)
+        assert t["overwritten"] == (name != "dry") and isinstance(t["caveats"], list), t
     assert doc["dryRun"] == (name == "dry")
     fields(doc["summary"], ["found", "whitelisted", "removed", "failed", "kept"], name)
     assert doc["summary"]["removed"] == removed and doc["summary"]["failed"] == 0, doc["summary"]
@@ -135,12 +148,27 @@ assert got == [("Fox Browser", "Cookies", "mine.txt", False, "kept"), ("Fox Brow
                ("Other Browser", "Cache", "c.bin", True, "removed")], got
 
 shred = load("shred", "shred")
-fields(shred["summary"], ["paths", "shredded", "failed"], "shred")
-assert shred["summary"] == {"paths": 4, "shredded": 4, "failed": 0}, shred["summary"]
+fields(shred["summary"], ["paths", "shredded", "scheduled", "failed"], "shred")
+assert shred["summary"] == {"paths": 4, "shredded": 4, "scheduled": 0, "failed": 0}, shred["summary"]
 for p in shred["paths"]:
-    fields(p, ["path", "result"], "shred")
+    fields(p, ["path", "result", "overwritten", "caveats"], "shred")
     assert p["result"] == "shredded"
-print("ok: the JSON of list, scan, clean and shred parses and has the documented fields")
+    # Files are overwritten; Wine cannot say what the disk keeps.
+    assert p["overwritten"] == (not p["path"].endswith("\\")), p
+    assert p["caveats"] == (["disk-unknown"] if p["overwritten"] else []), p
+
+for name, faulty in [("check-sound", 0), ("check", 1)]:
+    doc = load(name, "check")
+    fields(doc["summary"], ["files", "faulty"], name)
+    assert doc["summary"]["faulty"] == faulty, doc["summary"]
+    for f in doc["files"]:
+        fields(f, ["file", "sound", "problems"], name)
+        assert f["sound"] == (not f["problems"])
+        for problem in f["problems"]:
+            fields(problem, ["line", "message"], name)
+bad = [f for f in load("check", "check")["files"] if not f["sound"]]
+assert len(bad) == 1 and bad[0]["problems"][0]["line"] == 3, bad
+print("ok: the JSON of list, scan, clean, shred and check parses and has the documented fields")
 PY
 
 # --only or --skip with a name the definitions do not have: nothing is done
@@ -153,6 +181,25 @@ grep -qF -- "--skip Cokies: no kind of trace has that name" "$work/skip-nothing.
   || fail "the unknown --skip name was not reported"
 present fox/cookies/mine.txt logs/x.log
 echo "ok: an --only or --skip name that names nothing stops the clean"
+
+# A running program's traces are left out of a clean and named, and cleaned
+# with --include-running.
+echo again > "$work/fox/cache/again.bin"
+cp "$PROBE" "$work/foxprobe.exe"
+wine "$work/foxprobe.exe" polite "$work_w\\probe.ready" >/dev/null 2>&1 </dev/null &
+probe=$!
+for _ in $(seq 1 100); do [ -e "$work/probe.ready" ] && break; sleep 0.1; done
+[ -e "$work/probe.ready" ] || fail "the probe program did not start"
+vs 0 clean-running clean --json --only "Fox Browser/Cache"
+present fox/cache/again.bin
+grep -qF "Fox Browser is running (foxprobe.exe): its traces are left out" "$work/clean-running.err" \
+  || { cat "$work/clean-running.err"; fail "the running program was not named"; }
+python3 -c "import json,sys; d=json.load(open(sys.argv[1],encoding='utf-8')); assert d['skippedRunning']==['Fox Browser'], d['skippedRunning']" \
+  "$work/clean-running.out" || fail "skippedRunning"
+vs 0 clean-anyway clean --json --only "Fox Browser/Cache" --include-running
+absent fox/cache/again.bin
+kill $probe 2>/dev/null; wait $probe 2>/dev/null
+echo "ok: a running program's traces are left out and named unless --include-running"
 
 vs 0 quiet scan --quiet
 [ ! -s "$work/quiet.out" ] || fail "--quiet printed on standard output"

@@ -7,7 +7,11 @@
 #include "OnlySelection.h"
 #include "Output.h"
 #include "TraceText.h"
+#include "base/PathText.h"
+#include "engine/DefinitionsCheck.h"
 #include "engine/ShredPaths.h"
+
+#include <map>
 
 namespace {
 
@@ -21,7 +25,8 @@ struct ReportRow {
     std::wstring location;
     bool selected = false;
     const ReportedNode* reported = nullptr;
-    const wchar_t* result = L"";  // the clean's: removed, would-remove, failed, kept
+    const wchar_t* result = L"";  // the clean's: removed, would-remove, scheduled, failed, kept
+    const ShredOutcome* outcome = nullptr;  // the clean's, for files and folders
 };
 
 // The scan's report, described while the found traces exist (the clean frees
@@ -45,6 +50,49 @@ std::vector<ReportRow> ScanRows(CTraceEngine& engine, const CEngineSession& sess
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+// Each removed path's outcome by its path (trailing separators ignored).
+std::map<std::wstring, ShredOutcome> OutcomesByPath(const CTraceEngine& engine) {
+    std::map<std::wstring, ShredOutcome> outcomes;
+    for (ShredOutcome& outcome : engine.GetShredOutcomes()) {
+        const std::wstring key = ToLowerText(WithoutTrailingSeparators(outcome.path));
+        outcomes[key] = std::move(outcome);
+    }
+    return outcomes;
+}
+
+const ShredOutcome* FindOutcome(const std::map<std::wstring, ShredOutcome>& outcomes, const std::wstring& path) {
+    const auto found = outcomes.find(ToLowerText(WithoutTrailingSeparators(path)));
+    return found == outcomes.end() ? nullptr : &found->second;
+}
+
+// "overwritten" and the caveats of an outcome, for the JSON of a path.
+void WriteOutcome(CJsonWriter& json, const ShredOutcome* outcome) {
+    json.Bool(L"overwritten", outcome && outcome->overwritten);
+    json.BeginArray(L"caveats");
+    if (outcome)
+        for (const auto& name : CaveatNames(outcome->caveats)) json.String(nullptr, name);
+    json.End();
+}
+
+// "  (not overwritten: compressed; disk-unknown)" for the text report.
+std::wstring OutcomeNote(const ShredOutcome* outcome) {
+    // A path going at the restart is shredded then, from the reboot folder.
+    if (!outcome || outcome->result != ShredResult::Shredded || (outcome->caveats == 0 && outcome->overwritten))
+        return {};
+    std::wstring note = outcome->overwritten ? L"" : L"not overwritten";
+    for (const auto& name : CaveatNames(outcome->caveats)) note += (note.empty() ? L"" : L"; ") + name;
+    return note.empty() ? note : L"  (" + note + L")";
+}
+
+// What helps against every caveat the paths met, once each.
+std::wstring AdviceText(const std::map<std::wstring, ShredOutcome>& outcomes) {
+    std::uint32_t all = 0;
+    for (const auto& entry : outcomes) all |= entry.second.caveats;
+    std::wstring text;
+    for (const auto& advice : CaveatAdvice(all)) text += L"note: " + advice + L"\n";
+    return text;
 }
 
 // The opening of every command's JSON: the shape's version, the command, and
@@ -74,7 +122,10 @@ void WriteTree(CJsonWriter& json, const std::vector<ReportRow>& rows, bool withR
         }
         if (open < 3) continue;
         json.BeginObject().String(L"type", row.type).String(L"location", row.location).Bool(L"selected", row.selected);
-        if (withResults) json.String(L"result", row.result);
+        if (withResults) {
+            json.String(L"result", row.result);
+            WriteOutcome(json, row.outcome);
+        }
         json.End();
     }
     for (; open > 0; --open) json.End().End();
@@ -266,11 +317,25 @@ int Clean(CommandContext& context) {
         whitelistChanged = true;
     }
     for (const auto& name : unusedKeeps) Err(L"vstrace: warning: --keep " + name + L": no trace of that name was found\n");
-    // Traces of skipped entities are shown as not selected.
+    // A program that runs holds its traces open: they are left out unless
+    // asked for, and named.
+    std::vector<std::wstring> running;
+    for (TraceApplication* application : engine.FindRunningApplications()) {
+        running.push_back(application->name);
+        if (options.includeRunning) continue;
+        if (!engine.SetSelection(application, 0, false)) return kInternal;
+        Err(L"vstrace: " + std::wstring(application->name) + L" is running (" + application->processes +
+            L"): its traces are left out; close it, or add --include-running\n");
+    }
+    // Traces of skipped entities and applications are shown as not selected.
     const ReportedNode* entity = nullptr;
+    const ReportedNode* application = nullptr;
     for (ReportedNode& node : session.Nodes()) {
+        if (node.level == 2) application = &node;
         if (node.level == 3) entity = &node;
-        if (node.level == 4 && entity && !static_cast<const TraceEntity*>(entity->node)->hasResults) node.selected = 0;
+        const bool skipped = (entity && !static_cast<const TraceEntity*>(entity->node)->hasResults) ||
+                             (application && !static_cast<const TraceApplication*>(application->node)->hasResults);
+        if (node.level == 4 && skipped) node.selected = 0;
     }
 
     std::vector<ReportRow> rows = ScanRows(engine, session);
@@ -282,16 +347,21 @@ int Clean(CommandContext& context) {
 
     uint64_t kept = 0;
     std::wstring text;
+    const auto outcomes = OutcomesByPath(engine);
     for (ReportRow& row : rows) {
         if (row.level != 4) continue;
+        row.outcome = FindOutcome(outcomes, row.location);
+        const bool scheduled = row.outcome && row.outcome->result == ShredResult::Scheduled;
         if (row.reported->removed)
             row.result = options.dryRun ? L"would-remove" : L"removed";
         else
-            row.result = row.selected ? L"failed" : L"kept";
+            row.result = !row.selected ? L"kept" : scheduled ? L"scheduled" : L"failed";
         kept += !row.selected;
         const wchar_t* label = row.reported->removed ? (options.dryRun ? L"would remove " : L"removed      ")
-                                                     : (row.selected ? L"NOT removed  " : L"kept         ");
-        text += label + std::wstring(row.type) + L"  " + row.location + L"\n";
+                               : !row.selected       ? L"kept         "
+                               : scheduled           ? L"at restart   "
+                                                     : L"NOT removed  ";
+        text += label + std::wstring(row.type) + L"  " + row.location + OutcomeNote(row.outcome) + L"\n";
     }
     const uint32_t removed = engine.GetTracesCleaned();
     const uint32_t failed = engine.GetTracesFailed();
@@ -299,6 +369,10 @@ int Clean(CommandContext& context) {
         CJsonWriter json = JsonStart(context);
         json.Bool(L"dryRun", options.dryRun);
         WriteTree(json, rows, true);
+        json.BeginArray(L"skippedRunning");
+        if (!options.includeRunning)
+            for (const auto& name : running) json.String(nullptr, name);
+        json.End();
         json.BeginObject(L"summary")
             .Number(L"found", found)
             .Number(L"whitelisted", whitelisted)
@@ -312,7 +386,7 @@ int Clean(CommandContext& context) {
         text += Count(removed, L"trace", L"traces") +
                 (options.dryRun ? L" would be removed, "
                                 : L" removed, " + std::to_wstring(failed) + L" could not be removed now, ") +
-                std::to_wstring(kept) + L" kept (not selected)\n";
+                std::to_wstring(kept) + L" kept (not selected)\n" + AdviceText(outcomes);
         Out(text);
     }
     return failed ? kNotAllRemoved : kOk;
@@ -333,27 +407,101 @@ int Shred(CommandContext& context) {
     if (!context.session.Shred(paths, options.passes)) return kInternal;
     const auto& reported = context.session.ShreddedPaths();
     const std::set<std::wstring> shredded(reported.begin(), reported.end());
+    const auto outcomes = OutcomesByPath(context.engine);
     CJsonWriter json = JsonStart(context);
     json.BeginArray(L"paths");
     std::wstring text;
-    size_t failed = 0;
+    size_t failed = 0, scheduled = 0;
     for (const auto& path : paths) {
+        const ShredOutcome* outcome = FindOutcome(outcomes, path);
         const bool ok = shredded.count(path) != 0;
+        const bool atRestart = !ok && outcome && outcome->result == ShredResult::Scheduled;
         failed += !ok;
-        json.BeginObject().String(L"path", path).String(L"result", ok ? L"shredded" : L"failed").End();
-        text += (ok ? L"shredded     " : L"NOT shredded ") + path + L"\n";
+        scheduled += atRestart;
+        json.BeginObject().String(L"path", path).String(L"result", ok ? L"shredded" : atRestart ? L"scheduled" : L"failed");
+        WriteOutcome(json, outcome);
+        json.End();
+        text += (ok ? L"shredded     " : atRestart ? L"at restart   " : L"NOT shredded ") + path + OutcomeNote(outcome) +
+                L"\n";
     }
     json.End()
         .BeginObject(L"summary")
         .Number(L"paths", paths.size())
         .Number(L"shredded", paths.size() - failed)
+        .Number(L"scheduled", scheduled)
         .Number(L"failed", failed)
         .End()
         .End();
     text += std::to_wstring(paths.size() - failed) + L" of " + Count(paths.size(), L"path", L"paths") + L" shredded";
-    text += failed ? L"; the rest goes at the next restart when it can\n" : L"\n";
+    text += scheduled ? L"; " + std::to_wstring(scheduled) + L" at the next restart" : L"";
+    text += failed > scheduled ? L"; " + std::to_wstring(failed - scheduled) + L" could not be removed\n" : L"\n";
+    text += AdviceText(outcomes);
     Out(options.json ? json.Text() : text);
     return failed ? kNotAllRemoved : kOk;
+}
+
+std::wstring Megabytes(std::uint64_t bytes) {
+    return std::to_wstring((bytes + (1u << 19)) >> 20) + L" MB";
+}
+
+int Wipe(CommandContext& context) {
+    const Options& options = context.options;
+    if (options.paths.size() != 1) {
+        Err(L"vstrace: wipe takes one drive or folder\n");
+        return kUsage;
+    }
+    const std::wstring& path = options.paths.front();
+    if (WipeVolumeRoot(path).empty()) {
+        Err(L"vstrace: " + path + L" is on no drive that can be wiped\n");
+        return kUsage;
+    }
+    Err(L"vstrace: wiping the free space of " + WipeVolumeRoot(path) +
+        L"; other programs may fail to write to that drive until it ends\n");
+    if (!context.session.Wipe(path, options.passes)) return kInternal;
+    const WipeResult result = context.engine.GetWipeResult();
+    const wchar_t* outcome = result.cancelled                                          ? L"cancelled"
+                             : result.error != ERROR_SUCCESS && result.written == 0 ? L"failed"
+                                                                                    : L"wiped";
+    CJsonWriter json = JsonStart(context);
+    json.String(L"volume", WipeVolumeRoot(path))
+        .String(L"result", outcome)
+        .Number(L"freeBytes", result.freeBefore)
+        .Number(L"writtenBytes", result.written)
+        .Number(L"uncoveredBytes", result.uncovered)
+        .Number(L"files", result.files)
+        .End();
+    std::wstring text = std::wstring(outcome) + L": " + Megabytes(result.written) + L" of " +
+                        Megabytes(result.freeBefore) + L" of free space overwritten";
+    if (result.uncovered) text += L"; " + Megabytes(result.uncovered) + L" stayed free that no program can reach";
+    Out(options.json ? json.Text() : text + L"\n");
+    return outcome == std::wstring(L"wiped") ? kOk : kNotAllRemoved;
+}
+
+int Check(CommandContext& context) {
+    CJsonWriter json = JsonStart(context);
+    json.BeginArray(L"files");
+    std::wstring text;
+    size_t faulty = 0;
+    for (const auto& file : context.options.paths) {
+        DefinitionsSource source;
+        DefinitionProblem unreadable;
+        std::vector<DefinitionProblem> problems;
+        if (!source.Load(file, unreadable))
+            problems.push_back(unreadable);
+        else
+            problems = CheckDefinitions(source);
+        faulty += !problems.empty();
+        json.BeginObject().String(L"file", file).Bool(L"sound", problems.empty()).BeginArray(L"problems");
+        for (const DefinitionProblem& problem : problems) {
+            json.BeginObject().Number(L"line", problem.line).String(L"message", problem.message).End();
+            text += file + L":" + std::to_wstring(problem.line) + L": " + problem.message + L"\n";
+        }
+        json.End().End();
+        if (problems.empty()) text += file + L": sound\n";
+    }
+    json.End().BeginObject(L"summary").Number(L"files", context.options.paths.size()).Number(L"faulty", faulty).End().End();
+    Out(context.options.json ? json.Text() : text);
+    return faulty ? kNotAllRemoved : kOk;
 }
 
 const CommandSpec kCommands[] = {
@@ -361,6 +509,8 @@ const CommandSpec kCommands[] = {
     {{L"scan", false}, true, &Scan},
     {{L"clean", false}, true, &Clean},
     {{L"shred", true}, false, &Shred},
+    {{L"wipe", true}, false, &Wipe},
+    {{L"check", true}, false, &Check},
 };
 
 }  // namespace

@@ -26,7 +26,7 @@ const wchar_t kHelp[] =
     L"                       application; [ ] marks traces that are not selected\n"
     L"                       (whitelisted)\n"
     L"  clean [--passes N] [--dry-run] [--only NAME]... [--keep NAME]...\n"
-    L"        [--skip KIND]...\n"
+    L"        [--skip KIND]... [--include-running]\n"
     L"                       scan, then erase the selected traces. Files are\n"
     L"                       overwritten N times (0 to 11; default 1) before\n"
     L"                       deletion. --dry-run goes through the motions and\n"
@@ -34,11 +34,22 @@ const wchar_t kHelp[] =
     L"                       name and, where the kind of trace allows it, adds the\n"
     L"                       name to the whitelist (kept for later runs). --skip KIND\n"
     L"                       deselects every trace of that kind of trace (entity).\n"
+    L"                       The traces of a program that is running (a browser) are\n"
+    L"                       left out and named; --include-running cleans them anyway.\n"
     L"  shred [--passes N] [--force] PATH...\n"
     L"                       overwrite and delete files and folders (a folder with\n"
     L"                       everything in it; links are removed, never followed).\n"
     L"                       Paths in the Windows folder or system folders such as\n"
     L"                       the documents folder or a drive root need --force.\n"
+    L"                       Each path says whether it was overwritten in place and\n"
+    L"                       what could not be guaranteed (compressed, solid-state\n"
+    L"                       disk, cloud copy, ...), with what helps.\n"
+    L"  wipe [--passes N] DRIVE_OR_FOLDER\n"
+    L"                       overwrite the free space of the drive (what was deleted\n"
+    L"                       before), then free it again. Other programs may fail to\n"
+    L"                       write to that drive while it runs.\n"
+    L"  check FILE...        check definition files with the build's checks; prints\n"
+    L"                       every fault with its line\n"
     L"\n"
     L"--only NAME (scan, clean; repeatable) scans and cleans only what NAME names: a\n"
     L"category, an application or a kind of trace, or a path of them such as\n"
@@ -67,6 +78,7 @@ const wchar_t kHelp[] =
     L"exit codes:\n"
     L"  0  done\n"
     L"  1  some traces or paths could not be removed now\n"
+    L"     (check: some files have faults; wipe: the wipe failed or was cut short)\n"
     L"  2  bad command line (the message names the problem), an --only NAME or\n"
     L"     --skip KIND that names nothing, or a system place to shred without --force\n"
     L"  3  the definitions could not be loaded\n"
@@ -103,10 +115,12 @@ const OptionSpec kOptionTable[] = {
     {L"--app", L"a name", nullptr, [](Options& o, const std::wstring& v) { return o.app = v, true; }},
     {L"--json", nullptr, nullptr, [](Options& o, const std::wstring&) { return o.json = true; }},
     {L"--quiet", nullptr, nullptr, [](Options& o, const std::wstring&) { return o.quiet = true; }},
-    {L"--passes", L"a number from 0 to 11", L"clean shred",
+    {L"--passes", L"a number from 0 to 11", L"clean shred wipe",
      [](Options& o, const std::wstring& v) { return ParsePasses(v, o.passes); }},
     {L"--dry-run", nullptr, L"clean", [](Options& o, const std::wstring&) { return o.dryRun = true; }},
     {L"--force", nullptr, L"shred", [](Options& o, const std::wstring&) { return o.force = true; }},
+    {L"--include-running", nullptr, L"clean",
+     [](Options& o, const std::wstring&) { return o.includeRunning = true; }},
     {L"--keep", L"a trace name", L"clean", [](Options& o, const std::wstring& v) { return o.keep.push_back(v), true; }},
     {L"--skip", L"the name of a kind of trace", L"clean",
      [](Options& o, const std::wstring& v) { return o.skip.push_back(v), true; }},

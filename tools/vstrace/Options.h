@@ -18,6 +18,7 @@ struct Options {
     bool quiet = false;
     bool dryRun = false;
     bool force = false;
+    bool includeRunning = false;
     std::vector<std::wstring> keep;
     std::vector<std::wstring> skip;
     std::vector<std::wstring> only;

@@ -48,6 +48,10 @@ int Run(int argc, wchar_t** argv) {
     if (session.RebootStepFound() && !options.json)
         Out(L"finished earlier deletions: " + std::to_wstring(session.RebootStepRemoved()) + L" of " +
             Count(session.RebootStepFound(), L"item", L"items") + L" left from a restart removed\n");
+    // The user's own definition files that were left out, with why.
+    for (const auto& problem : engine.GetUserDefinitionsProblems())
+        Err(L"vstrace: warning: " + engine.GetUserDefinitionsFolder() + problem.file + L":" +
+            std::to_wstring(problem.line) + L": " + problem.message + L" (the file is left out)\n");
     if (command.needsDefinitions && !loaded) {
         Err(L"vstrace: the definitions could not be loaded" +
             (options.database.empty() ? std::wstring(L" (no readable privacy.db)") : L" from " + options.database) +
