@@ -4,6 +4,7 @@
 add_library(shredcore STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SecureDelete.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShredOutcome.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RestartReport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StorageFacts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DeleteOnReboot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ExactPath.cpp

@@ -55,7 +55,8 @@ unsigned long CDeleteOnReboot::PendingRenameBytes() {
     return size;
 }
 
-bool CDeleteOnReboot::Schedule(const std::wstring& path, int passes, CShredderRandom& random) {
+bool CDeleteOnReboot::Schedule(const std::wstring& path, int passes, CShredderRandom& random, std::wstring* movedTo) {
+    if (movedTo) movedTo->clear();
     if (PendingRenameBytes() >= kPendingRenameLimit) return false;
     if (passes <= 0) return MoveFileExW(ExactPath(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
 
@@ -71,11 +72,12 @@ bool CDeleteOnReboot::Schedule(const std::wstring& path, int passes, CShredderRa
     }
     const std::wstring target = RebootTargetPath(path, m_folder, random.AlnumText(5));
     if (target.empty()) return false;
-    return MoveFileExW(ExactPath(path).c_str(), ExactPath(target).c_str(), MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+    if (!MoveFileExW(ExactPath(path).c_str(), ExactPath(target).c_str(), MOVEFILE_DELAY_UNTIL_REBOOT)) return false;
+    if (movedTo) *movedTo = target;
+    return true;
 }
 
-std::vector<std::wstring> PendingMoveTargets(const wchar_t* list, size_t characters) {
-    std::vector<std::wstring> targets;
+std::vector<PendingRename> ParsePendingRenames(const wchar_t* list, size_t characters) {
     std::vector<std::wstring> strings;
     for (size_t at = 0; at < characters;) {
         size_t end = at;
@@ -84,28 +86,34 @@ std::vector<std::wstring> PendingMoveTargets(const wchar_t* list, size_t charact
         at = end + 1;
     }
     // Pairs of source and target; a lone last string has no target.
+    std::vector<PendingRename> renames;
     for (size_t i = 0; i + 1 < strings.size(); i += 2) {
         if (strings[i].empty()) break;  // the list's closing empty string
-        if (!strings[i + 1].empty()) targets.push_back(PlainPendingPath(strings[i + 1]));
+        renames.push_back({PlainPendingPath(strings[i]),
+                           strings[i + 1].empty() ? std::wstring() : PlainPendingPath(strings[i + 1])});
     }
-    return targets;
+    return renames;
 }
 
-bool HasPendingMovesInto(const std::wstring& folder) {
+std::vector<PendingRename> ReadPendingRenames() {
     UniqueHKey key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
-        return false;
+        return {};
     DWORD size = 0, type = 0;
     if (RegQueryValueExW(key.get(), kPendingRenamesValue, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
         type != REG_MULTI_SZ || size == 0)
-        return false;
+        return {};
     std::vector<wchar_t> list(size / sizeof(wchar_t) + 1, L'\0');
     if (RegQueryValueExW(key.get(), kPendingRenamesValue, nullptr, nullptr, reinterpret_cast<BYTE*>(list.data()),
                          &size) != ERROR_SUCCESS)
-        return false;
+        return {};
+    return ParsePendingRenames(list.data(), size / sizeof(wchar_t));
+}
+
+bool HasPendingMovesInto(const std::wstring& folder) {
     const std::wstring prefix = ToLowerText(folder.back() == L'\\' ? folder : folder + L'\\');
-    for (const std::wstring& target : PendingMoveTargets(list.data(), size / sizeof(wchar_t))) {
-        if (ToLowerText(target).compare(0, prefix.size(), prefix) == 0) return true;
+    for (const PendingRename& rename : ReadPendingRenames()) {
+        if (!rename.target.empty() && ToLowerText(rename.target).compare(0, prefix.size(), prefix) == 0) return true;
     }
     return false;
 }

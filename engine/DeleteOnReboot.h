@@ -26,7 +26,9 @@ public:
     // five random characters (the folder is created first whenever it is
     // missing, and nothing is moved into a folder that is a link, whose
     // contents would land elsewhere); passes == 0: delete.
-    bool Schedule(const std::wstring& path, int passes, CShredderRandom& random);
+    // `movedTo`, when given, receives where the path goes at the restart
+    // ("" for a deletion).
+    bool Schedule(const std::wstring& path, int passes, CShredderRandom& random, std::wstring* movedTo = nullptr);
 
     // Size in bytes of the system's pending rename list (0 when absent).
     static unsigned long PendingRenameBytes();
@@ -35,9 +37,18 @@ private:
     std::wstring m_folder;
 };
 
-// The targets of the moves in a pending rename list (REG_MULTI_SZ pairs of
-// "\??\source" and "!\??\target", or "" for a deletion), as plain paths.
-std::vector<std::wstring> PendingMoveTargets(const wchar_t* list, size_t characters);
+// One entry of the system's pending rename list, as plain paths.
+struct PendingRename {
+    std::wstring source;
+    std::wstring target;  // "" for a deletion
+};
+
+// The entries of a pending rename list (REG_MULTI_SZ pairs of "\??\source"
+// and "!\??\target", or "" for a deletion).
+std::vector<PendingRename> ParsePendingRenames(const wchar_t* list, size_t characters);
+
+// The system's pending rename list now.
+std::vector<PendingRename> ReadPendingRenames();
 
 // True when a move waiting for the restart leads into `folder` (ending in a
 // backslash, compared ignoring case): the folder must still exist then, or

@@ -64,8 +64,10 @@ bool Finish(SecureDeleteContext& context, ShredResult result) {
 }
 
 bool ScheduleForRestart(const std::wstring& path, SecureDeleteContext& context) {
-    const bool scheduled = !context.IsCancelled() && context.deleteOnReboot &&
-                           context.deleteOnReboot->Schedule(path, context.passes, *context.random);
+    const bool scheduled =
+        !context.IsCancelled() && context.deleteOnReboot &&
+        context.deleteOnReboot->Schedule(path, context.passes, *context.random,
+                                         context.outcome ? &context.outcome->restartTarget : nullptr);
     Finish(context, scheduled ? ShredResult::Scheduled : ShredResult::Failed);
     return false;
 }
@@ -229,7 +231,7 @@ bool SecureDelete(const std::wstring& given, bool switchOffRedirection, SecureDe
     // the calls use, so a name such as "notes." is not taken for "notes".
     const std::wstring path = WithoutTrailingSeparators(given);
     const std::wstring exact = ExactPath(path);
-    if (context.outcome) *context.outcome = ShredOutcome{path, ShredResult::Failed, false, 0};
+    if (context.outcome) *context.outcome = ShredOutcome{path, ShredResult::Failed, false, 0, {}};
 
     DWORD attributes = GetFileAttributesW(exact.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {

@@ -31,6 +31,7 @@ struct ShredOutcome {
     ShredResult result = ShredResult::Failed;
     bool overwritten = false;
     std::uint32_t caveats = 0;
+    std::wstring restartTarget;  // Scheduled: where the restart moves it ("" for a plain deletion)
 };
 
 // The caveats' names in the order of their bits: "compressed", "sparse",

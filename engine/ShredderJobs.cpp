@@ -99,6 +99,7 @@ void CTraceEngine::RunShred(FinalMessage& final) {
     if (!m_scanOnly) {
         EmptyRecycleBinWhenNoItems();
         PruneUrlCacheIndex();
+        ListRestartHandovers();
     }
     final.wParam = GetTickCount() - start;
     final.lParam = 0;
@@ -142,6 +143,39 @@ void CTraceEngine::RunWipe(const std::wstring& path, FinalMessage& final) {
     final.lParam = result.cancelled ? 1 : (result.error != ERROR_SUCCESS && result.written == 0) ? 2 : 0;
 }
 
+std::vector<RestartOutcome> CTraceEngine::GetRestartReport() const {
+    std::lock_guard<std::mutex> state(m_stateLock);
+    return m_restartReport;
+}
+
+void CTraceEngine::ListRestartHandovers() {
+    std::vector<RestartEntry> handed;
+    for (const ShredOutcome& outcome : GetShredOutcomes())
+        if (outcome.result == ShredResult::Scheduled) handed.push_back({outcome.path, outcome.restartTarget});
+    const std::wstring list = RestartListPath();
+    if (handed.empty() || list.empty()) return;
+    std::vector<RestartEntry> entries = ReadRestartList(list);
+    entries.insert(entries.end(), handed.begin(), handed.end());
+    (void)WriteRestartList(list, entries);
+}
+
+void CTraceEngine::ReportRestartRemovals() {
+    const std::wstring list = RestartListPath();
+    std::vector<RestartOutcome> report;
+    if (!list.empty()) {
+        const std::vector<RestartEntry> entries = ReadRestartList(list);
+        if (!entries.empty()) {
+            std::vector<std::wstring> pending;
+            for (const PendingRename& rename : ReadPendingRenames()) pending.push_back(rename.source);
+            std::vector<RestartEntry> waiting;
+            report = JudgeRestartList(entries, pending, waiting);
+            (void)WriteRestartList(list, waiting);
+        }
+    }
+    std::lock_guard<std::mutex> state(m_stateLock);
+    m_restartReport = std::move(report);
+}
+
 void CTraceEngine::ShredAfterReboot() {
     if (m_scanOnly) return;
     // Fill files of a wipe can only be left by an earlier process that
@@ -150,6 +184,11 @@ void CTraceEngine::ShredAfterReboot() {
         m_leftoverWipesRemoved = true;
         RemoveLeftoverWipeFolders();
     }
+    ShredRebootFolder();
+    ReportRestartRemovals();
+}
+
+void CTraceEngine::ShredRebootFolder() {
     const std::wstring folder = m_deleteOnRebootFolder;
     if (folder.empty()) return;
     // Asked without the trailing backslash, which through a link names the

@@ -43,6 +43,10 @@ std::wstring CTraceEngine::GetItemStatesPath() const {
     return ProductPath(CSIDL_APPDATA, m_companyName, m_appName, L"CleanPreferences.db");
 }
 
+std::wstring CTraceEngine::RestartListPath() const {
+    return ProductPath(CSIDL_APPDATA, m_companyName, m_appName, L"RestartRemovals.txt");
+}
+
 std::wstring CTraceEngine::GetUserDefinitionsFolder() const {
     return ProductPath(CSIDL_APPDATA, m_companyName, m_appName, L"Definitions\\");
 }

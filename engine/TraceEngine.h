@@ -40,6 +40,7 @@
 #include "EngineLock.h"
 #include "EngineMessages.h"
 #include "FreeSpaceWipe.h"
+#include "RestartReport.h"
 #include "ShredOutcome.h"
 #include "StorageFacts.h"
 #include "NodeBatch.h"
@@ -177,6 +178,10 @@ public:
     // What the last clean or shred did with each file and folder it removed
     // or tried to, and what it could not guarantee (ShredOutcome.h).
     std::vector<ShredOutcome> GetShredOutcomes() const;
+    // What the last load found of the files earlier jobs handed to a restart
+    // that has happened since: which went and which did not, and why. Each
+    // file is reported by one load only.
+    std::vector<RestartOutcome> GetRestartReport() const;
     // Where the facts about files and volumes come from (tests hand in their
     // own; null restores the platform's). Set while no worker runs.
     void SetStorageFacts(IStorageFacts* facts) { m_facts = facts ? facts : &m_platformFacts; }
@@ -236,6 +241,11 @@ private:
     void WaitForWorkers();
 
     bool RunLoad();
+    void ShredRebootFolder();
+    // Adds the paths the job handed to the restart to the restart list.
+    void ListRestartHandovers();
+    void ReportRestartRemovals();
+    std::wstring RestartListPath() const;
     void ReadUserDefinitions(class CatalogueReader& reader);
     void AppendUserCategory(TraceCategory* category);
     void LoadItemStates();
@@ -293,6 +303,7 @@ private:
     std::vector<std::wstring> m_shredList;
     WipeResult m_wipeResult;
     std::vector<ShredOutcome> m_outcomes;
+    std::vector<RestartOutcome> m_restartReport;
     CStorageFacts m_platformFacts;
     IStorageFacts* m_facts = &m_platformFacts;
     bool m_leftoverWipesRemoved = false;

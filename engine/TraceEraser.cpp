@@ -162,7 +162,10 @@ void CTraceEngine::RunClean(FinalMessage& final) {
         }
         FreeFoundTraces();
     }
-    if (!m_scanOnly) PruneUrlCacheIndex();
+    if (!m_scanOnly) {
+        PruneUrlCacheIndex();
+        ListRestartHandovers();
+    }
     final.wParam = GetTickCount() - start;
     final.lParam = 0;
 }

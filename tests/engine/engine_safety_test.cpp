@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <map>
 
 #include "EngineTestSupport.h"
 #include "ShredPendingRenames.h"
@@ -168,14 +169,17 @@ TEST_F(EngineSafetyTest, TheRebootFolderIsThereForEveryPendingMove) {
     EXPECT_FALSE(PathExists(rebootFolder));
 }
 
-TEST(PendingMoves, TargetsOfTheRenameList) {
+TEST(PendingMoves, EntriesOfTheRenameList) {
     const wchar_t list[] = L"\\??\\C:\\a.txt\0!\\??\\C:\\Reboot\\a.txt_X1\0\\??\\C:\\gone.txt\0\0"
                            L"\\??\\C:\\b.txt\0\\??\\C:\\Reboot\\b.txt_Y2\0";
-    EXPECT_EQ(PendingMoveTargets(list, sizeof(list) / sizeof(wchar_t)),
-              (std::vector<std::wstring>{L"C:\\Reboot\\a.txt_X1", L"C:\\Reboot\\b.txt_Y2"}));
-    EXPECT_TRUE(PendingMoveTargets(L"", 0).empty());
+    std::vector<std::wstring> entries;
+    for (const PendingRename& rename : ParsePendingRenames(list, sizeof(list) / sizeof(wchar_t)))
+        entries.push_back(rename.source + L">" + rename.target);
+    EXPECT_EQ(entries, (std::vector<std::wstring>{L"C:\\a.txt>C:\\Reboot\\a.txt_X1", L"C:\\gone.txt>",
+                                                  L"C:\\b.txt>C:\\Reboot\\b.txt_Y2"}));
+    EXPECT_TRUE(ParsePendingRenames(L"", 0).empty());
     const wchar_t lone[] = L"\\??\\C:\\only-a-source";
-    EXPECT_TRUE(PendingMoveTargets(lone, wcslen(lone)).empty());
+    EXPECT_TRUE(ParsePendingRenames(lone, wcslen(lone)).empty());
 }
 
 // A job that reports whether it saw the cancel request.
@@ -185,7 +189,13 @@ public:
     bool StartProbe(HWND window) {
         return StartWorker(window, JobKind::Scan, FinalDelivery::SendBeforeClearing,
                            FinalMessage{WM_TRACE_SCAN_DONE, 0, 0},
-                           [this](FinalMessage& final) { final.lParam = IsCancelRequested() ? 1 : 0; });
+                           [this](FinalMessage& final) {
+                               // Looks a moment after its start, as a real job's first
+                               // loop would: a cancel sent right after the start has
+                               // arrived by then.
+                               Sleep(50);
+                               final.lParam = IsCancelRequested() ? 1 : 0;
+                           });
     }
 };
 
@@ -313,6 +323,49 @@ TEST_F(EngineSafetyTest, ItemStatesSaveWhenNoLargeBlockIsFree) {
     }
     EXPECT_TRUE(saved);
     EXPECT_NE(files.ReadItemStates().find("category=\"C\" enabled=\"false\""), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Files handed to a restart are listed by the clean that handed them; the
+// first load after the restart says which went and which did not, once.
+TEST_F(EngineSafetyTest, TheFirstLoadAfterARestartReportsWhatWentAndWhatStayed) {
+    shredtest::PendingRenames pending;
+    ASSERT_TRUE(WriteFileBytes(dir / L"went.log", "a"));
+    ASSERT_TRUE(WriteFileBytes(dir / L"stayed.log", "b"));
+    Load();
+    ScanNames();
+    {
+        UniqueFile lockA(CreateFileW((dir / L"went.log").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        UniqueFile lockB(CreateFileW((dir / L"stayed.log").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        window.Clear();
+        Run(engine.StartClean(window.hwnd(), 1), WM_TRACE_CLEAN_DONE);
+    }
+    const auto renames = pending.List();
+    ASSERT_EQ(renames.size(), 2u);
+
+    Load();  // no restart yet: nothing to report, nothing forgotten
+    EXPECT_TRUE(engine.GetRestartReport().empty());
+
+    // The restart moves one file aside and fails on the other.
+    for (const auto& rename : renames) {
+        if (rename.first == dir / L"went.log") {
+            ASSERT_TRUE(MoveFileW(rename.first.c_str(), rename.second.c_str()));
+        }
+    }
+    pending.Clear();
+    Load();
+    std::map<std::wstring, std::wstring> report;
+    for (const RestartOutcome& outcome : engine.GetRestartReport())
+        report[outcome.path.substr(outcome.path.rfind(L'\\') + 1)] = outcome.removed ? L"removed" : outcome.reason;
+    ASSERT_EQ(report.size(), 2u);
+    EXPECT_EQ(report[L"went.log"], L"removed");
+    EXPECT_NE(report[L"stayed.log"].find(L"still there after the restart"), std::wstring::npos);
+
+    Load();  // reported once
+    EXPECT_TRUE(engine.GetRestartReport().empty());
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ def load(name, command):
     with open(f"{work}/{name}.out", encoding="utf-8") as f:
         doc = json.load(f)
     assert doc["version"] == 1 and doc["command"] == command, (name, doc.get("version"), doc.get("command"))
-    assert set(doc["earlierDeletions"]) == {"found", "removed"}, name
+    assert set(doc["earlierDeletions"]) == {"found", "removed", "afterRestart"}, name
     return doc
 def fields(obj, names, where):
     missing = set(names) - set(obj)

@@ -102,8 +102,14 @@ CJsonWriter JsonStart(const CommandContext& context) {
     json.BeginObject().Number(L"version", kJsonVersion).String(L"command", context.options.command);
     json.BeginObject(L"earlierDeletions")
         .Number(L"found", context.session.RebootStepFound())
-        .Number(L"removed", context.session.RebootStepRemoved())
-        .End();
+        .Number(L"removed", context.session.RebootStepRemoved());
+    json.BeginArray(L"afterRestart");
+    for (const RestartOutcome& outcome : context.engine.GetRestartReport()) {
+        json.BeginObject().String(L"path", outcome.path).Bool(L"removed", outcome.removed);
+        if (!outcome.removed) json.String(L"reason", outcome.reason);
+        json.End();
+    }
+    json.End().End();
     return json;
 }
 

@@ -48,6 +48,18 @@ int Run(int argc, wchar_t** argv) {
     if (session.RebootStepFound() && !options.json)
         Out(L"finished earlier deletions: " + std::to_wstring(session.RebootStepRemoved()) + L" of " +
             Count(session.RebootStepFound(), L"item", L"items") + L" left from a restart removed\n");
+    // What the restart since the last run did with the files handed to it.
+    const std::vector<RestartOutcome> restart = engine.GetRestartReport();
+    if (!restart.empty() && !options.json) {
+        size_t removed = 0;
+        std::wstring lines;
+        for (const RestartOutcome& outcome : restart) {
+            removed += outcome.removed;
+            if (!outcome.removed) lines += L"  NOT removed  " + outcome.path + L": " + outcome.reason + L"\n";
+        }
+        Out(L"after the restart: " + std::to_wstring(removed) + L" of " + Count(restart.size(), L"file", L"files") +
+            L" handed to it removed\n" + lines);
+    }
     // The user's own definition files that were left out, with why.
     for (const auto& problem : engine.GetUserDefinitionsProblems())
         Err(L"vstrace: warning: " + engine.GetUserDefinitionsFolder() + problem.file + L":" +
