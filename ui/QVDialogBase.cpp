@@ -207,10 +207,16 @@ void CQVDialogBase::Paint(HDC printDc) {
 
 void CQVDialogBase::DrawFrame(Graphics& g, SIZE size) {
     g.SetTextRenderingHint(TextRenderingHintAntiAlias);
-    g.Clear(Color(m_backgroundColor));
+    // Outside the rounded outline the window region cuts hard pixel edges:
+    // the frame colour there keeps light specks out of the corners.
+    g.Clear(Color(m_frameColor));
     const float border = static_cast<float>(m_metrics.border);
+    const float diameter = static_cast<float>(m_metrics.cornerRadius) * 2;
+    SolidBrush background{Color(m_backgroundColor)};
+    paint::FillRoundRect(g, background, RectF(border, border, size.cx - 2 * border, size.cy - 2 * border),
+                         diameter - border);
     const RectF outline(border / 2, border / 2, size.cx - border, size.cy - border);
-    paint::FrameRoundRect(g, m_frameColor, border, outline, static_cast<float>(m_metrics.cornerRadius) * 2);
+    paint::FrameRoundRect(g, m_frameColor, border, outline, diameter);
 
     const int bandHeight = TitleBandHeight();
     const RECT band = TitleBandRect(size, bandHeight, m_metrics);
@@ -237,9 +243,9 @@ void CQVDialogBase::DrawFrame(Graphics& g, SIZE size) {
     const RECT clientArea = ClientArea();
     SolidBrush clientBrush{Color(m_clientColor)};
     const RectF clientRect = ToRectF(clientArea);
-    const float diameter = static_cast<float>(ScalePx(6, WindowDpi(m_window)));
-    paint::FillRoundRect(g, clientBrush, clientRect, diameter);
-    paint::FrameRoundRect(g, 0xFF000000, 1.0f, clientRect, diameter);
+    const float clientDiameter = static_cast<float>(ScalePx(6, WindowDpi(m_window)));
+    paint::FillRoundRect(g, clientBrush, clientRect, clientDiameter);
+    paint::FrameRoundRect(g, 0xFF000000, 1.0f, clientRect, clientDiameter);
 }
 
 void CQVDialogBase::DrawCloseBox(Graphics& g) {
