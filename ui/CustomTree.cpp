@@ -28,6 +28,7 @@ bool CCustomTree::Create(HWND parent, const RECT& rect, int id, DWORD exStyle) {
                                   rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, parent,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), this);
     if (!window) return false;
+    m_dpi = WindowDpi(window);
     ShowScrollBar(window, SB_VERT, FALSE);
     UpdateMetrics();
     m_model.Relayout();
@@ -48,11 +49,48 @@ TreeNode* CCustomTree::InsertNode(const TreeInsertInfo& info, bool scrollToEnd) 
     if (!m_window) return nullptr;
     TreeNode* node = m_model.Insert(info.parent, info.expanded, info.enabled, info.checked, std::move(data));
     if (!node) return nullptr;
-    Layout();
-    if (m_model.IsShown(node)) InvalidateFrom(m_model.RowTop(node));
-    for (const TreeNode* a = node->parent; a && a->data; a = a->parent) InvalidateRow(a);
-    if (scrollToEnd && m_scrollBarShown) ScrollTo(ContentHeightWithMargin());
+    // Layout and painting wait for the queue: a scan sends thousands of
+    // nodes in a row, and each would otherwise set the scroll bar and
+    // repaint on its own.
+    if (m_model.IsShown(node)) {
+        const int top = m_model.RowTop(node);
+        if (m_dirtyFrom < 0 || top < m_dirtyFrom) m_dirtyFrom = top;
+    }
+    for (const TreeNode* a = node->parent; a && a->data; a = a->parent) MarkRowDirty(a);
+    if (scrollToEnd) m_followEnd = true;
+    DeferLayout();
     return node;
+}
+
+void CCustomTree::MarkRowDirty(const TreeNode* node) {
+    for (const TreeNode* known : m_dirtyRows)
+        if (known == node) return;
+    m_dirtyRows.push_back(node);
+}
+
+void CCustomTree::DeferLayout() {
+    if (m_layoutPending) return;
+    m_layoutPending = true;
+    PostMessageW(m_window, WM_TREE_DEFERRED_LAYOUT, 0, 0);
+}
+
+void CCustomTree::FlushPendingLayout() {
+    if (!m_layoutPending || !m_window) return;
+    m_layoutPending = false;
+    Layout();
+    // Rows are drawn afresh from the first changed one, and rows whose
+    // counts changed; a long list of those is one repaint of everything.
+    if (m_dirtyRows.size() > 64) {
+        InvalidateRect(m_window, nullptr, FALSE);
+    } else {
+        if (m_dirtyFrom >= 0) InvalidateFrom(m_dirtyFrom);
+        for (const TreeNode* row : m_dirtyRows)
+            if (m_model.Contains(row)) InvalidateRow(row);
+    }
+    m_dirtyFrom = -1;
+    m_dirtyRows.clear();
+    if (m_followEnd && m_scrollBarShown) ScrollTo(ContentHeightWithMargin());
+    m_followEnd = false;
 }
 
 UINT CCustomTree::InsertNodes(TreeBatchRecord* records, UINT count, bool scrollToEnd) {
@@ -69,7 +107,8 @@ UINT CCustomTree::InsertNodes(TreeBatchRecord* records, UINT count, bool scrollT
         if (r.inserted) ++inserted;
     }
     if (inserted == 0) return 0;
-    Layout();
+    m_layoutPending = true;
+    FlushPendingLayout();
     InvalidateRect(m_window, nullptr, FALSE);
     if (scrollToEnd && m_scrollBarShown) ScrollTo(ContentHeightWithMargin());
     return inserted;
@@ -84,6 +123,7 @@ bool CCustomTree::IsInSubtree(const TreeNode* node, const TreeNode* top) const {
 void CCustomTree::DeleteNode(TreeNode* node, bool layoutNow) {
     if (!m_model.Contains(node) || node == m_model.Root()) return;
     if (m_current && IsInSubtree(m_current, node)) m_current = nullptr;
+    FlushPendingLayout();
     const bool shown = m_model.IsShown(node);
     const int top = shown ? m_model.RowTop(node) : 0;
     const TreeNode* parent = node->parent;
@@ -105,6 +145,8 @@ TreeNode* CCustomTree::FindById(INT_PTR id) {
 
 void CCustomTree::Clear() {
     m_current = nullptr;
+    m_dirtyRows.clear();
+    m_dirtyFrom = -1;
     m_model.Clear();
     m_scrollY = 0;
     Layout();
@@ -126,7 +168,7 @@ int CCustomTree::ClientHeight() const {
 }
 
 int CCustomTree::ContentHeightWithMargin() const {
-    return m_model.ContentHeight() + ScalePx(ContentMargin(), WindowDpi(m_window));
+    return m_model.ContentHeight() + Px(ContentMargin());
 }
 
 void CCustomTree::Layout() {
@@ -215,6 +257,7 @@ TreeNode* CCustomTree::RowAtClient(POINT point, RECT* row) const {
 // ---- painting ----
 
 void CCustomTree::Paint(HDC printDc) {
+    FlushPendingLayout();
     PaintBuffered(m_window, printDc, [this](Gdiplus::Graphics& g, const RECT& client) {
         PaintBackground(g, client);
         Gdiplus::Rect clip;
@@ -336,7 +379,7 @@ void CCustomTree::OnKeyDown(UINT key) {
 }
 
 void CCustomTree::OnVScroll(int code) {
-    const int page = ClientHeight(), line = ScalePx(LineStep(), WindowDpi(m_window));
+    const int page = ClientHeight(), line = Px(LineStep());
     switch (code) {
     case SB_LINEUP: ScrollTo(m_scrollY - line); break;
     case SB_LINEDOWN: ScrollTo(m_scrollY + line); break;
@@ -414,6 +457,9 @@ LRESULT CCustomTree::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (!batch || !batch->records) return 0;
         return static_cast<LRESULT>(InsertNodes(batch->records, batch->count, lParam == 1));
     }
+    case WM_TREE_DEFERRED_LAYOUT:
+        FlushPendingLayout();
+        return 0;
     case WM_TREE_DELETE_NODE:
         DeleteNode(reinterpret_cast<TreeNode*>(wParam), lParam == 1);
         return 0;
@@ -430,6 +476,7 @@ LRESULT CCustomTree::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         InvalidateRect(m_window, nullptr, FALSE);
         return 0;
     case kDpiChangedAfterParent:
+        m_dpi = WindowDpi(m_window);
         UpdateMetrics();
         m_model.Relayout();
         m_lastContent = -1;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/ImageTooltip.h"
 #include "ui/TreeModel.h"
@@ -76,6 +77,11 @@ public:
 
     // Lays out: row heights stay, the scroll bar follows the content height.
     void Layout();
+    // Carries out at once what single insertions left for later (layout,
+    // repainting, following the end); it runs by itself when the queue is
+    // next looked at.
+    void FlushPendingLayout();
+    UINT Dpi() const { return m_dpi; }
     // Makes node current (and visible); notifies when it changed.
     void SetCurrent(TreeNode* node, bool notify, bool scrollIntoView);
     // Client rectangle of a shown node's row.
@@ -101,6 +107,7 @@ protected:
 
     void InvalidateRow(const TreeNode* node);
     void InvalidateFrom(int contentTop);
+    int Px(int pixels) const { return MulDiv(pixels, static_cast<int>(m_dpi), 96); }
 
 private:
     void Paint(HDC printDc);
@@ -120,8 +127,17 @@ private:
     TreeNode* RowAtClient(POINT point, RECT* row) const;
     bool IsInSubtree(const TreeNode* node, const TreeNode* top) const;
 
+    void DeferLayout();
+    void MarkRowDirty(const TreeNode* node);
+
     HWND m_window = nullptr;
+    UINT m_dpi = 96;
     CTreeModel m_model;
+    // Work that single insertions leave for one deferred pass.
+    bool m_layoutPending = false;
+    bool m_followEnd = false;
+    int m_dirtyFrom = -1;                      // content y from which rows changed, -1 none
+    std::vector<const TreeNode*> m_dirtyRows;  // rows whose counts changed
     TreeNode* m_current = nullptr;
     int m_scrollY = 0;
     bool m_scrollBarShown = false;

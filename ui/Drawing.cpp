@@ -1,6 +1,8 @@
 #include "ui/Drawing.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 
 #include "ui/Skin.h"
 
@@ -143,24 +145,71 @@ bool UsesAntialiasedText(float size, int style) {
     return size > 14.0f || (style & (FontStyleBold | FontStyleItalic)) != 0;
 }
 
+namespace {
+
+// Texts cut for a width, by text, font and width: a tree repaints the same
+// long paths over and over, and measuring is the slow part of drawing them.
+std::wstring FitCacheKey(const std::wstring& text, const Font* font, float width) {
+    std::wstring key = text;
+    key += L'\x1';
+    key += std::to_wstring(reinterpret_cast<uintptr_t>(font));
+    key += L'\x1';
+    key += std::to_wstring(static_cast<int>(font->GetSize() * 16)) + L'.' + std::to_wstring(font->GetStyle());
+    key += L'\x1';
+    key += std::to_wstring(static_cast<int>(width * 4));
+    return key;
+}
+
+std::wstring MeasureAndFit(Graphics& g, const std::wstring& text, const Font* font, float width);
+
+}  // namespace
+
 std::wstring FitWithEllipsis(Graphics& g, const std::wstring& text, const Font* font, float width) {
+    if (!font || text.empty()) return text;
+    thread_local std::unordered_map<std::wstring, std::wstring> cache;
+    const std::wstring key = FitCacheKey(text, font, width);
+    if (const auto it = cache.find(key); it != cache.end()) return it->second;
+    if (cache.size() >= 4096) cache.clear();
+    std::wstring fitted = MeasureAndFit(g, text, font, width);
+    cache.emplace(key, fitted);
+    return fitted;
+}
+
+namespace {
+
+std::wstring MeasureAndFit(Graphics& g, const std::wstring& text, const Font* font, float width) {
     const auto widthOf = [&](const std::wstring& s) {
         RectF bounds;
         g.MeasureString(s.c_str(), static_cast<INT>(s.size()), font, PointF(0, 0), &bounds);
         return bounds.Width;
     };
-    if (!font || text.empty() || widthOf(text) <= width) return text;
-    // The longest start of the text that fits with an ellipsis after it.
-    size_t low = 0, high = text.size();
-    while (low < high) {
-        const size_t mid = (low + high + 1) / 2;
-        if (widthOf(text.substr(0, mid) + L"\u2026") <= width)
-            low = mid;
-        else
-            high = mid - 1;
+    if (!font || text.empty()) return text;
+    const float full = widthOf(text);
+    if (full <= width) return text;
+    // Guess the cut from the average character width, then step to the
+    // longest start that fits with the ellipsis: a few measurements instead
+    // of one per character.
+    size_t keep = static_cast<size_t>(text.size() * (width / full));
+    if (keep > text.size()) keep = text.size();
+    std::wstring candidate = text.substr(0, keep) + L"\u2026";
+    if (widthOf(candidate) <= width) {
+        while (keep < text.size()) {
+            std::wstring longer = text.substr(0, keep + 1) + L"\u2026";
+            if (widthOf(longer) > width) break;
+            candidate.swap(longer);
+            ++keep;
+        }
+        return candidate;
     }
-    return text.substr(0, low) + L"\u2026";
+    while (keep > 0) {
+        --keep;
+        candidate = text.substr(0, keep) + L"\u2026";
+        if (widthOf(candidate) <= width) break;
+    }
+    return candidate;
 }
+
+}  // namespace
 
 void DrawText(Graphics& g, const std::wstring& text, const Font* font, const Brush* brush, const RectF& rect,
               StringAlignment align, StringAlignment lineAlign, bool showPrefix, bool singleLine) {

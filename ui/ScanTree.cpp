@@ -36,10 +36,14 @@ CScanTree::CScanTree() {
     m_hideText = skin.LoadResString(IDS_HIDE_DETAILS);
 }
 
-CScanTree::~CScanTree() = default;
+// The window goes first, while the painting and hit-testing overrides still
+// exist for the messages that destroying it sends.
+CScanTree::~CScanTree() {
+    if (Window()) DestroyWindow(Window());
+}
 
 void CScanTree::UpdateMetrics() {
-    const UINT dpi = WindowDpi(Window());
+    const UINT dpi = Dpi();
     m_metrics.scale = static_cast<float>(dpi) / 96.0f;
     const auto lineFont = paint::FaceFont(L"Tahoma", 10, true, dpi);
     const float line = paint::MeasureText(L"ajhilmnpqrfy^!", lineFont.get()).Height;
@@ -53,7 +57,7 @@ void CScanTree::UpdateMetrics() {
 
 void CScanTree::SetCountMode(int mode) {
     m_countMode = mode;
-    const auto countFont = paint::FaceFont(L"Tahoma", 8, false, WindowDpi(Window()));
+    const auto countFont = paint::FaceFont(L"Tahoma", 8, false, Dpi());
     const std::wstring widest = WidestCountText(m_texts, mode);
     m_metrics.countWidth = widest.empty() ? 0 : static_cast<int>(paint::MeasureText(widest, countFont.get()).Width + 0.5f);
     if (Window()) InvalidateRect(Window(), nullptr, FALSE);

@@ -12,6 +12,10 @@ constexpr UINT WM_TREE_DELETE_NODE = 0x0603;
 // out and repaints once for the batch; returns the number inserted.
 constexpr UINT WM_TREE_INSERT_NODES = 0x0604;
 
+// Results tree, to itself: carry out the layout and repainting that
+// insertions left for when the message queue is next looked at.
+constexpr UINT WM_TREE_DEFERRED_LAYOUT = 0x0605;
+
 // Notification codes of the results tree (WM_NOTIFY with a NMSCANTREE).
 constexpr UINT TREEN_CURRENT_CHANGED = 1;
 constexpr UINT TREEN_EXPANDED = 2;

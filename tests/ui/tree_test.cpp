@@ -30,7 +30,10 @@ protected:
         data->description = level < 4 ? L"about row " + std::to_wstring(id) : L"";
         TreeInsertInfo info{parent, static_cast<BYTE>(expanded), static_cast<BYTE>(enabled),
                             static_cast<BYTE>(checked), data};
-        return reinterpret_cast<TreeNode*>(SendMessageW(window, WM_TREE_INSERT_NODE, reinterpret_cast<WPARAM>(&info), scroll));
+        auto* node = reinterpret_cast<TreeNode*>(
+            SendMessageW(window, WM_TREE_INSERT_NODE, reinterpret_cast<WPARAM>(&info), scroll));
+        Pump();  // layout and painting follow when the queue is looked at
+        return node;
     }
     // Category 1 > application 2 > entity 3 > items 10, 11, 12.
     void FillChain() {
