@@ -12,12 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "base/FileBytes.h"
-#include "base/GdiplusSession.h"
-#include "base/UniqueResource.h"
 #include "ui/Dpi.h"
 #include "ui/ScanTree.h"
-#include "ui/Skin.h"
+#include "ui/SkinSession.h"
 
 namespace {
 
@@ -136,11 +133,8 @@ void InsertBatched(CScanTree& tree, int rows, int batchSize) {
 
 int wmain() {
     EnablePerMonitorDpiAwareness();
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&controls);
-    GdiplusSession gdiplus;
-    UniqueModule resources(LoadLibraryW(L"resources.dll"));
-    if (!gdiplus.ok() || !resources || !TheSkin().Load(resources.get(), ModuleFolder(nullptr) + L"ui.xml")) {
+    CSkinSession session;
+    if (!session.ok()) {
         std::fprintf(stderr, "the skin was not found beside the program\n");
         return 1;
     }
@@ -241,6 +235,5 @@ int wmain() {
         std::printf("find by id: %.3f us per lookup (%d of %d found)\n", find * 1000 / lookups, found, lookups);
         DestroyWindow(frame);
     }
-    TheSkin().Reset();
     return status;
 }

@@ -15,26 +15,13 @@
 #include "base/GdiplusSession.h"
 #include "base/UniqueResource.h"
 #include "ui/Skin.h"
+#include "ui/SkinSession.h"
 
 namespace widgettest {
 
-// GDI+ and the default skin (TheSkin(), which the widgets read) for a whole
-// test suite; the skin's fonts go before GDI+ does.
-class SkinEnvironment {
-public:
-    SkinEnvironment() {
-        resources_.reset(LoadLibraryW(L"resources.dll"));
-        loaded_ = gdiplus_.ok() && resources_ &&
-                  TheSkin().Load(resources_.get(), ModuleFolder(nullptr) + L"ui.xml");
-    }
-    ~SkinEnvironment() { TheSkin().Reset(); }
-    bool ok() const { return loaded_; }
-
-private:
-    GdiplusSession gdiplus_;
-    UniqueModule resources_;
-    bool loaded_ = false;
-};
+// GDI+, the common controls and the default skin (TheSkin(), which the
+// widgets read) for a whole test suite.
+using SkinEnvironment = CSkinSession;
 
 // Handles every message waiting for this thread.
 inline void Pump() {
@@ -114,11 +101,7 @@ inline DWORD SkinRgb(const wchar_t* key) { return TheSkin().GetColor(key) & 0xFF
 // common controls and the default skin.
 class GalleryTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
-        InitCommonControlsEx(&controls);
-        environment = new SkinEnvironment;
-    }
+    static void SetUpTestSuite() { environment = new SkinEnvironment; }
     static void TearDownTestSuite() {
         delete environment;
         environment = nullptr;

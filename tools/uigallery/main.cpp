@@ -13,11 +13,9 @@
 
 #include "GalleryDialog.h"
 #include "GalleryIds.h"
-#include "base/FileBytes.h"
-#include "base/GdiplusSession.h"
-#include "base/UniqueResource.h"
 #include "ui/Dpi.h"
 #include "ui/Skin.h"
+#include "ui/SkinSession.h"
 
 namespace {
 
@@ -73,11 +71,8 @@ void PlaceCursor(const std::wstring& where, CGalleryDialog& gallery) {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     EnablePerMonitorDpiAwareness();
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&controls);
-    GdiplusSession gdiplus;
-    UniqueModule resources(LoadLibraryW(L"resources.dll"));
-    if (!gdiplus.ok() || !resources || !TheSkin().Load(resources.get(), ModuleFolder(nullptr) + L"ui.xml")) {
+    CSkinSession session;
+    if (!session.ok()) {
         MessageBoxW(nullptr, L"The skin (resources.dll, ui.xml) was not found beside the program.", L"uigallery",
                     MB_ICONERROR);
         return 1;
@@ -117,6 +112,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
             DispatchMessageW(&msg);
         }
     }
-    TheSkin().Reset();
     return result;
 }
