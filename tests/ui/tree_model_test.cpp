@@ -228,6 +228,21 @@ TEST(ScanTreeLayout, RowHeightsAndPlaces) {
     EXPECT_GE(narrow.text.right - narrow.text.left, 2);
 }
 
+TEST(ScanTreeLayout, SizesScaleWithTheDpi) {
+    ScanTreeMetrics m;
+    m.scale = 1.5f;  // 144 dpi
+    m.lineHeight = 24;
+    EXPECT_EQ(m.RowHeight(1), 69);
+    EXPECT_EQ(m.RowHeight(2), 45);
+    EXPECT_EQ(m.RowHeight(4), 36);
+    const ScanRowLayout item = LayoutScanRow(m, 4, RECT{0, 0, 600, 36}, false, true);
+    EXPECT_EQ(item.check.left, 3 + 36 + 78);
+    EXPECT_EQ(item.check.right - item.check.left, 20);
+    const ScanRowLayout l = LayoutScanRow(m, 3, RECT{0, 0, 600, 36}, false, true);
+    EXPECT_TRUE(HitTestScanRow(m, l, POINT{l.expand.left - 9, l.expand.top}, true) & kHitExpand)
+        << "the tolerance scales too";
+}
+
 TEST(ScanTreeLayout, HitTestTolerancesAndTheLiveRule) {
     ScanTreeMetrics m;
     const ScanRowLayout l = LayoutScanRow(m, 3, RECT{0, 0, 400, 24}, false, true);
