@@ -12,7 +12,9 @@ namespace {
 // whose strings refer to each other in a circle stops here.
 constexpr int kMaxExpansionDepth = 8;
 
-NONCLIENTMETRICSW SystemMetricsForFonts() {
+}  // namespace
+
+LOGFONTW SystemMessageLogFont() {
     NONCLIENTMETRICSW metrics{};
     OSVERSIONINFOW version{};
     version.dwOSVersionInfoSize = sizeof(version);
@@ -27,8 +29,10 @@ NONCLIENTMETRICSW SystemMetricsForFonts() {
         lstrcpynW(metrics.lfMessageFont.lfFaceName, L"Tahoma", LF_FACESIZE);
         metrics.lfMessageFont.lfHeight = -11;
     }
-    return metrics;
+    return metrics.lfMessageFont;
 }
+
+namespace {
 
 template <typename T>
 const T& ValueOf(const T& value) {
@@ -143,7 +147,7 @@ Gdiplus::Font* CSkin::GetFont(const std::wstring& key, bool* found) {
         SetFound(found, false);
         return nullptr;
     }
-    LOGFONTW logFont = SystemMetricsForFonts().lfMessageFont;
+    LOGFONTW logFont = SystemMessageLogFont();
     HDC screen = GetDC(nullptr);
     const long points = ParseDecimalLong(size.value());
     if (points != -1) logFont.lfHeight = -MulDiv(points, GetDeviceCaps(screen, LOGPIXELSY), 72);

@@ -81,6 +81,10 @@ private:
 // GdiplusShutdown so that its fonts are deleted while GDI+ still runs.
 CSkin& TheSkin();
 
+// The system's message font (the non-client metrics' lfMessageFont); Tahoma
+// at 11 pixels when the system does not say.
+LOGFONTW SystemMessageLogFont();
+
 // Trims leading and trailing "/" characters from a skin key.
 std::wstring TrimSkinKey(const std::wstring& key);
 

@@ -1,0 +1,191 @@
+#include "ui/GlassButton.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "ui/Dpi.h"
+#include "ui/Drawing.h"
+#include "ui/PaintBuffer.h"
+#include "ui/Skin.h"
+
+using namespace Gdiplus;
+
+namespace {
+
+constexpr UINT_PTR kSubclassId = 0x47425554;  // "GBUT"
+
+}  // namespace
+
+const wchar_t* GlassFaceColorKey(bool focusedOrDefault, bool hovered) {
+    if (focusedOrDefault) return hovered ? L"button/bg/hilite_focus" : L"button/bg/focus";
+    return hovered ? L"button/bg/hilite" : L"button/bg";
+}
+
+CGlassButton::~CGlassButton() { Detach(); }
+
+bool CGlassButton::Attach(HWND button, float cornerRadius, const wchar_t* picture, bool defaultLook, bool large) {
+    Detach();
+    if (!button || !IsWindow(button)) return false;
+    m_radius = std::max(0.0f, cornerRadius);
+    m_defaultLook = defaultLook;
+    m_large = large;
+    m_hover = false;
+    m_picture = picture ? CSkin::LoadSkinImage(picture) : nullptr;
+    if (!SetWindowSubclass(button, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) return false;
+    m_button = button;
+    const LONG style = GetWindowLongW(button, GWL_STYLE);
+    SetWindowLongW(button, GWL_STYLE, (style & ~BS_TYPEMASK) | BS_OWNERDRAW);
+    InvalidateRect(button, nullptr, FALSE);
+    return true;
+}
+
+void CGlassButton::Detach() {
+    if (m_button && IsWindow(m_button)) RemoveWindowSubclass(m_button, SubclassProc, kSubclassId);
+    m_button = nullptr;
+}
+
+void CGlassButton::SetPicture(std::unique_ptr<Image> picture) {
+    m_picture = std::move(picture);
+    if (m_button) InvalidateRect(m_button, nullptr, FALSE);
+}
+
+void CGlassButton::SetDefaultLook(bool on) {
+    m_defaultLook = on;
+    if (m_button) InvalidateRect(m_button, nullptr, FALSE);
+}
+
+const wchar_t* CGlassButton::FaceColorKey() const {
+    return GlassFaceColorKey(m_defaultLook || (m_button && GetFocus() == m_button), m_hover);
+}
+
+CGlassButton* CGlassButton::FromWindow(HWND button) {
+    DWORD_PTR data = 0;
+    if (!button || !GetWindowSubclass(button, SubclassProc, kSubclassId, &data)) return nullptr;
+    return reinterpret_cast<CGlassButton*>(data);
+}
+
+bool CGlassButton::ReflectDrawItem(LPARAM drawItem) {
+    const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(drawItem);
+    if (!item || item->CtlType != ODT_BUTTON) return false;
+    CGlassButton* button = FromWindow(item->hwndItem);
+    if (!button) return false;
+    button->DrawItem(*item);
+    return true;
+}
+
+LRESULT CALLBACK CGlassButton::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                            DWORD_PTR data) {
+    auto* self = reinterpret_cast<CGlassButton*>(data);
+    try {
+        return self->HandleMessage(message, wParam, lParam);
+    } catch (...) {
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+}
+
+LRESULT CGlassButton::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND window = m_button;
+    switch (message) {
+    case WM_MOUSEMOVE:
+        if (!m_hover) {
+            m_hover = true;
+            TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, window, 0};
+            TrackMouseEvent(&track);
+            InvalidateRect(window, nullptr, FALSE);
+        }
+        break;
+    case WM_MOUSELEAVE:
+        m_hover = false;
+        InvalidateRect(window, nullptr, FALSE);
+        break;
+    case WM_ERASEBKGND:
+        return 1;
+    case BM_SETSTYLE:
+        // The dialog manager marks the default button through its style;
+        // keep the button owner-drawn.
+        wParam = (wParam & ~static_cast<WPARAM>(BS_TYPEMASK)) | BS_OWNERDRAW;
+        break;
+    case WM_GETDLGCODE: {
+        const LRESULT code = DefSubclassProc(window, message, wParam, lParam);
+        return (code & ~static_cast<LRESULT>(DLGC_BUTTON)) | DLGC_UNDEFPUSHBUTTON;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_ENABLE:
+        InvalidateRect(window, nullptr, FALSE);
+        break;
+    case WM_NCDESTROY: {
+        RemoveWindowSubclass(window, SubclassProc, kSubclassId);
+        m_button = nullptr;
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+    default:
+        break;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+void CGlassButton::DrawItem(const DRAWITEMSTRUCT& item) {
+    const RECT rect = item.rcItem;
+    PaintAreaBuffered(item.hDC, rect, rect, false,
+                      [&](Graphics& g, const RECT&) { Draw(g, rect, item.itemState); });
+}
+
+void CGlassButton::Draw(Graphics& g, const RECT& r, UINT state) {
+    CSkin& skin = TheSkin();
+    const UINT dpi = WindowDpi(m_button);
+    const RectF rect(static_cast<REAL>(r.left), static_cast<REAL>(r.top), static_cast<REAL>(r.right - r.left),
+                     static_cast<REAL>(r.bottom - r.top));
+    paint::FillRect(g, skin.GetColor(L"client/bg"), rect);
+    const bool focused = (state & ODS_FOCUS) != 0 || GetFocus() == m_button;
+    const ARGB face = skin.GetColor(GlassFaceColorKey(focused || m_defaultLook, m_hover));
+    const bool pressed = (state & ODS_SELECTED) != 0;
+    paint::DrawGlassFace(g, rect, face, ScalePxF(m_radius, dpi) * 2, pressed);
+
+    RectF text = rect;
+    const float down = pressed ? 2.0f : 1.0f;
+    text.Y += down;
+    text.Height -= down;
+    if (m_picture) {
+        const float width = ScalePxF(static_cast<float>(m_picture->GetWidth()), dpi);
+        const float height = ScalePxF(static_cast<float>(m_picture->GetHeight()), dpi);
+        const float left = rect.X + ScalePxF(14, dpi);
+        paint::DrawPicture(g, m_picture.get(), RectF(left, rect.Y + (rect.Height - height) / 2, width, height),
+                           m_hover ? 0.75f : 1.0f);
+        const float shift = width + ScalePxF(21, dpi);
+        text.X += shift;
+        text.Width -= shift;
+    }
+    wchar_t caption[261] = {};
+    GetWindowTextW(m_button, caption, 261);
+    if (m_large) {
+        DrawLargeCaption(g, caption, text, face);
+        return;
+    }
+    const bool disabled = (state & ODS_DISABLED) != 0;
+    paint::DrawText(g, caption, skin.GetFont(L"client/small"),
+                    skin.GetColor(disabled ? L"button/text/disabled" : L"button/text"), text,
+                    m_picture ? StringAlignmentNear : StringAlignmentCenter, StringAlignmentCenter, true);
+}
+
+void CGlassButton::DrawLargeCaption(Graphics& g, const std::wstring& text, const RectF& rect, ARGB face) {
+    if (text.empty()) return;
+    FontFamily family(L"Tahoma");
+    if (family.GetLastStatus() != Ok) return;
+    const UINT dpi = WindowDpi(m_button);
+    StringFormat format;
+    format.SetAlignment(m_picture ? StringAlignmentNear : StringAlignmentCenter);
+    format.SetLineAlignment(StringAlignmentCenter);
+    format.SetTrimming(StringTrimmingEllipsisCharacter);
+    format.SetHotkeyPrefix(HotkeyPrefixShow);
+    format.SetFormatFlags(StringFormatFlagsNoWrap);
+    GraphicsPath path;
+    path.AddString(text.c_str(), static_cast<INT>(text.size()), &family, FontStyleRegular, ScalePxF(26, dpi), rect,
+                   &format);
+    Pen outline(Color(paint::WithAlpha(face, 0xAA)), ScalePxF(5, dpi));
+    outline.SetLineJoin(LineJoinRound);
+    g.DrawPath(&outline, &path);
+    SolidBrush fill{Color(TheSkin().GetColor(L"button/text"))};
+    g.FillPath(&fill, &path);
+}
