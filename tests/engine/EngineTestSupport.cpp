@@ -1,8 +1,11 @@
 #include "EngineTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <shlobj.h>
 
 #include "engine/ShellFolders.h"
+#include "engine/TraceEngine.h"
 #include "securestore/SafeStore.h"
 #include "support/TempDir.h"
 
@@ -111,6 +114,19 @@ std::vector<Recorded> RecorderWindow::Nodes() const {
     for (const Recorded& record : m_messages)
         if (record.message == WM_TRACE_ADD_NODE) nodes.push_back(record);
     return nodes;
+}
+
+void RunJob(CTraceEngine& engine, RecorderWindow& window, bool started, UINT final) {
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(window.WaitFor(final, 30000, window.Count(final) + 1));
+    while (engine.IsWorkerRunning()) window.Pump(5);
+}
+
+void LoadCatalogueOk(CTraceEngine& engine, RecorderWindow& window) {
+    window.Clear();
+    ASSERT_TRUE(engine.LoadCatalogue(window.hwnd()));
+    ASSERT_TRUE(window.WaitFor(WM_TRACE_LOAD_DONE));
+    ASSERT_EQ(window.Last(WM_TRACE_LOAD_DONE)->lParam, 1);
 }
 
 std::wstring ShellFolder(int csidl) {

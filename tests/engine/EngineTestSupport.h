@@ -7,6 +7,8 @@
 #include "engine/EngineMessages.h"
 #include "engine/TraceNodes.h"
 
+class CTraceEngine;
+
 namespace enginetest {
 
 // A copy of one message a worker delivered, with the add-node record's
@@ -67,6 +69,12 @@ private:
     std::vector<Recorded> m_messages;
     size_t m_batches = 0;
 };
+
+// Runs a job to its end: waits for its final message and for the worker to
+// let go of the engine (a test that starts the next job at once needs both).
+void RunJob(CTraceEngine& engine, RecorderWindow& window, bool started, UINT final);
+// Loads the catalogue and checks that it loaded.
+void LoadCatalogueOk(CTraceEngine& engine, RecorderWindow& window);
 
 // Unique company and program names for one test, so that its privacy.db and
 // CleanPreferences.db live in folders of their own; removes both folders at

@@ -38,17 +38,8 @@ class EngineSafetyTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(files.WriteDatabase(FolderDefinitions(dir.path()))); }
 
-    void Run(bool started, UINT final) {
-        ASSERT_TRUE(started);
-        ASSERT_TRUE(window.WaitFor(final));
-        while (engine.IsWorkerRunning()) window.Pump(5);
-    }
-    void Load() {
-        window.Clear();
-        ASSERT_TRUE(engine.LoadCatalogue(window.hwnd()));
-        ASSERT_TRUE(window.WaitFor(WM_TRACE_LOAD_DONE));
-        ASSERT_EQ(window.Last(WM_TRACE_LOAD_DONE)->lParam, 1);
-    }
+    void Run(bool started, UINT final) { enginetest::RunJob(engine, window, started, final); }
+    void Load() { enginetest::LoadCatalogueOk(engine, window); }
     std::vector<std::wstring> ScanNames() {
         window.Clear();
         Run(engine.StartScan(window.hwnd()), WM_TRACE_SCAN_DONE);

@@ -82,11 +82,7 @@ protected:
         ASSERT_TRUE(engine.LoadCatalogue(window.hwnd()));
         ASSERT_TRUE(window.WaitFor(WM_TRACE_LOAD_DONE));
     }
-    void Run(bool started, UINT final) {
-        ASSERT_TRUE(started);
-        ASSERT_TRUE(window.WaitFor(final, 30000, window.Count(final) + 1));
-        while (engine.IsWorkerRunning()) window.Pump(5);
-    }
+    void Run(bool started, UINT final) { enginetest::RunJob(engine, window, started, final); }
     std::vector<std::wstring> RunningNames() {
         std::vector<std::wstring> names;
         for (const TraceApplication* application : engine.FindRunningApplications()) names.push_back(application->name);

@@ -38,17 +38,8 @@ protected:
     void TearDown() override { RemoveTree(folder); }
 
     void WriteUserFile(const wchar_t* name, const std::string& text) { ASSERT_TRUE(WriteFileBytes(folder + name, text)); }
-    void Load() {
-        window.Clear();
-        ASSERT_TRUE(engine.LoadCatalogue(window.hwnd()));
-        ASSERT_TRUE(window.WaitFor(WM_TRACE_LOAD_DONE));
-        ASSERT_EQ(window.Last(WM_TRACE_LOAD_DONE)->lParam, 1);
-    }
-    void Run(bool started, UINT final) {
-        ASSERT_TRUE(started);
-        ASSERT_TRUE(window.WaitFor(final));
-        while (engine.IsWorkerRunning()) window.Pump(5);
-    }
+    void Load() { enginetest::LoadCatalogueOk(engine, window); }
+    void Run(bool started, UINT final) { enginetest::RunJob(engine, window, started, final); }
     // "category/application/entity" of every entity, with "*" after user ones.
     std::vector<std::string> Entities() const {
         std::vector<std::string> names;
