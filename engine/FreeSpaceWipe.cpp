@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/FileBytes.h"
 #include "base/PathText.h"
 #include "base/UniqueResource.h"
 #include "engine/SecureDelete.h"
@@ -9,6 +10,23 @@
 const wchar_t kWipeFolderName[] = L"~wipe-free-space";
 
 namespace {
+
+// The wipe's own mark in its folder: a folder of that name without it is
+// someone else's and is never emptied.
+const wchar_t kMarkName[] = L"wipe.mark";
+const char kMarkText[] = "free-space wipe: every file here is a fill file and goes when the wipe ends\r\n";
+
+bool HasMark(const std::wstring& folder) {
+    std::string text;
+    return ReadWholeFile(folder + kMarkName, text, 4096) && text == kMarkText;
+}
+
+// A fill file's name: "fill" followed by digits and ".tmp".
+bool IsFillFileName(const std::wstring& name) {
+    if (name.size() <= 8 || name.compare(0, 4, L"fill") != 0 || name.compare(name.size() - 4, 4, L".tmp") != 0)
+        return false;
+    return std::all_of(name.begin() + 4, name.end() - 4, [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+}
 
 // One fill file stays below the size limit of every file system in use.
 constexpr std::uint64_t kMaxFillFileBytes = 1ull << 30;
@@ -41,9 +59,12 @@ public:
     FillFolder& operator=(const FillFolder&) = delete;
 
     bool Create(DWORD& error) {
-        // A folder left by an interrupted wipe is emptied and used again.
-        if (!RemoveWipeFolder(m_folder) || !CreateDirectoryW(m_folder.c_str(), nullptr)) {
+        // A folder left by an interrupted wipe is emptied and used again;
+        // one of that name that is not the wipe's stays as it is.
+        if (!RemoveWipeFolder(m_folder) || !CreateDirectoryW(m_folder.c_str(), nullptr) ||
+            !ReplaceFileWith(m_folder + kMarkName, kMarkText)) {
             error = GetLastError();
+            if (error == ERROR_SUCCESS) error = ERROR_ALREADY_EXISTS;
             return false;
         }
         return true;
@@ -225,17 +246,21 @@ bool RemoveWipeFolder(const std::wstring& folder) {
     // A link in its place is not the wipe's: only the link goes.
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return RemoveFolderOrLink(itself);
+    // Only a folder with the wipe's mark is the wipe's, and only its fill
+    // files go: anything else in it keeps the folder.
+    if (!HasMark(itself + L"\\")) return false;
     WIN32_FIND_DATAW data;
-    UniqueFind find(FindFirstFileW((itself + L"\\*").c_str(), &data));
+    UniqueFind find(FindFirstFileW((itself + L"\\fill*.tmp").c_str(), &data));
     if (find) {
         do {
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;  // the wipe makes files only
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsFillFileName(data.cFileName)) continue;
             const std::wstring file = itself + L"\\" + data.cFileName;
             SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
             DeleteFileW(file.c_str());
         } while (FindNextFileW(find.get(), &data));
     }
     find.reset();
+    DeleteFileW((itself + L"\\" + kMarkName).c_str());
     return RemoveDirectoryW(itself.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 

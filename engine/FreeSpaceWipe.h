@@ -59,6 +59,8 @@ WipeResult WipeFreeSpace(const std::wstring& path, const WipeOptions& options);
 // where an interrupted wipe left one; never follows a folder that is a link.
 void RemoveLeftoverWipeFolders();
 
-// Deletes the files directly in the wipe folder `folder` (ending in a
-// backslash) and then the folder; false when something stayed.
+// Deletes the fill files of the wipe folder `folder` (ending in a
+// backslash), its mark and then the folder; false when something stayed. A
+// folder of that name without the wipe's mark is someone else's: nothing in
+// it is touched (false). A missing folder counts as removed.
 bool RemoveWipeFolder(const std::wstring& folder);

@@ -54,17 +54,27 @@ print(d["result"], d["freeBytes"], d["writtenBytes"], d["uncoveredBytes"])' "$ou
 [ "$(sha256sum "$VOLUME_MOUNT/kept.bin" | cut -d' ' -f1)" = "$kept_sum" ] || fail "a kept file changed"
 echo "ok: the wipe covered $written of $free free bytes ($uncovered left that no program reaches)"
 
-# A crash during a wipe leaves fill files: the next load removes them.
-mkdir "$VOLUME_MOUNT/~wipe-free-space"
-head -c 4M /dev/zero > "$VOLUME_MOUNT/~wipe-free-space/fill0.tmp"
+# A crash during a wipe leaves fill files: the next load removes them. A
+# folder of that name without the wipe's mark is someone else's and stays.
 cat > "$VOLUME_WORK/defs.xml" <<'XML'
 <tessor_def><Category Name="C"><Application Name="A"><Entity Name="E">
 <Item Type="Folder" Location="W:\nothing\" Action="All"/></Entity></Application></Category></tessor_def>
 XML
 "$REPO/scripts/wine-run" "$DBPACK" pack "$VOLUME_WORK/defs.xml" "$VOLUME_MOUNT/defs.db" >/dev/null || fail "dbpack"
-"$REPO/scripts/wine-run" "$VSTRACE" --company VsWipeTest --app "Run$$" --db 'W:\defs.db' list >"$out" 2>&1 ||
-  { cat "$out"; fail "list"; }
-[ ! -e "$VOLUME_MOUNT/~wipe-free-space" ] || { cat "$out"; ls -la "$VOLUME_MOUNT" "$VOLUME_MOUNT/~wipe-free-space"; fail "the load did not remove what a crashed wipe left"; }
+load() {
+  "$REPO/scripts/wine-run" "$VSTRACE" --company VsWipeTest --app "Run$$-$1" --db 'W:\defs.db' list >"$out" 2>&1 ||
+    { cat "$out"; fail "list"; }
+}
+mkdir "$VOLUME_MOUNT/~wipe-free-space"
+echo "not the wipe's" > "$VOLUME_MOUNT/~wipe-free-space/fill1.tmp"
+load 1
+[ -e "$VOLUME_MOUNT/~wipe-free-space/fill1.tmp" ] || fail "a folder that is not the wipe's was emptied"
+rm -rf "$VOLUME_MOUNT/~wipe-free-space"
+mkdir "$VOLUME_MOUNT/~wipe-free-space"
+head -c 4M /dev/zero > "$VOLUME_MOUNT/~wipe-free-space/fill0.tmp"
+printf 'free-space wipe: every file here is a fill file and goes when the wipe ends\r\n' > "$VOLUME_MOUNT/~wipe-free-space/wipe.mark"
+load 2
+[ ! -e "$VOLUME_MOUNT/~wipe-free-space" ] || { cat "$out"; ls -la "$VOLUME_MOUNT/~wipe-free-space"; fail "the load did not remove what a crashed wipe left"; }
 rm -rf "$WINEPREFIX/drive_c/users/$(whoami)/AppData/Roaming/VsWipeTest"
 echo "ok: the next load removes what a crashed wipe left"
 
