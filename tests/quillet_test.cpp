@@ -261,6 +261,36 @@ TEST_F(QuilletLibrary, BusyWhileRunningAndDeleteEndsALongStory) {
     EXPECT_EQ(wrapper.DoAllUpdatesWithUI(), -1);
 }
 
+// Letting the binding go while a run is playing must stop the library's
+// worker before its code is unmapped; the process survives and the worker
+// sends nothing more. A library whose work never ends is left loaded.
+TEST_F(QuilletLibrary, UnloadingStopsTheRunFirst) {
+    Script("[updates]\nappend 1 0 A\nwait 60000\nfinish\n");
+    EventLog events;
+    {
+        CMarlodinWrapper wrapper;
+        ASSERT_TRUE(wrapper.Load(m_library));
+        ASSERT_EQ(wrapper.Create(), 0);
+        ASSERT_EQ(wrapper.DoAllUpdates(events.Sink()), 0);
+        const DWORD start = GetTickCount();
+        while (events.Events().size() < 2 && GetTickCount() - start < 5000) Sleep(5);
+        ASSERT_EQ(events.Events().size(), 2u);
+        wrapper.SetEndHandle(events.EndHandle());
+    }
+    EXPECT_EQ(GetModuleHandleW(L"Quillet3.dll"), nullptr);
+    Sleep(100);
+    EXPECT_EQ(events.Events().size(), 2u);
+    EXPECT_EQ(Log(), "USCreate 0\r\nUSDoAllUpdates\r\nUSDelete\r\n");
+
+    CMarlodinWrapper stuck;
+    ASSERT_TRUE(stuck.Load(m_library));
+    ASSERT_EQ(stuck.Create(), 0);
+    UniqueHandle never(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    stuck.SetEndHandle(never.get());
+    EXPECT_FALSE(stuck.Unload(50));
+    EXPECT_NE(GetModuleHandleW(L"Quillet3.dll"), nullptr);
+}
+
 TEST_F(QuilletLibrary, FailingCreateAndBadArguments) {
     Script("create 5\n");
     CMarlodinWrapper wrapper;

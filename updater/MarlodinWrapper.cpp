@@ -38,10 +38,26 @@ bool CMarlodinWrapper::Load(const std::wstring& path) {
     return true;
 }
 
-void CMarlodinWrapper::Unload() {
+bool CMarlodinWrapper::Unload(DWORD waitMs) {
+    if (m_instance) (void)Delete();
+    bool ended = true;
+    if (m_endHandle) ended = WaitForSingleObject(m_endHandle.get(), waitMs) == WAIT_OBJECT_0;
+    m_endHandle.reset();
     m_entries = Entries();
     m_instance = nullptr;
-    m_module.reset();
+    // A worker that is still running keeps executing the library's code:
+    // leave it mapped.
+    if (ended)
+        m_module.reset();
+    else
+        (void)m_module.release();
+    return ended;
+}
+
+void CMarlodinWrapper::SetEndHandle(HANDLE endHandle) {
+    HANDLE copy = nullptr;
+    if (endHandle && DuplicateHandle(GetCurrentProcess(), endHandle, GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0))
+        m_endHandle.reset(copy);
 }
 
 int CMarlodinWrapper::BoundCount() const {

@@ -10,13 +10,19 @@
 // The bound entry points of the update service library: module, instance
 // and one entry per export, looked up by name. A missing export leaves its
 // entry empty; a call through an empty entry is skipped and answers -1.
-// The owner keeps the object alive while work it started is running: the
-// destructor unloads the library.
+// Unloading never races the library's worker: a live instance is deleted
+// first (the library stops its work and releases it), and when the owner
+// handed over the end handle of a run, the library is freed only after that
+// handle is signalled. A library that does not end its work in time stays
+// loaded until the process ends rather than having its code unmapped under
+// a running thread.
 class CMarlodinWrapper {
 public:
     static const wchar_t* const kLibraryName;  // "Quillet3.dll"
+    static constexpr DWORD kEndWaitMs = 10000;  // how long unloading waits for the end handle
 
     CMarlodinWrapper() = default;
+    ~CMarlodinWrapper() { Unload(); }
     CMarlodinWrapper(const CMarlodinWrapper&) = delete;
     CMarlodinWrapper& operator=(const CMarlodinWrapper&) = delete;
 
@@ -24,7 +30,13 @@ public:
     // library search, which starts in the program's folder) and binds it.
     // False when the library cannot be loaded.
     bool Load(const std::wstring& path);
-    void Unload();
+    // Deletes a live instance, waits at most waitMs for the end handle and
+    // frees the library; false when the work did not end and the library
+    // was left loaded.
+    bool Unload(DWORD waitMs = kEndWaitMs);
+    // Remembers (a duplicate of) the end handle a run reported with event 6;
+    // unloading waits for it.
+    void SetEndHandle(HANDLE endHandle);
     bool IsLoaded() const { return static_cast<bool>(m_module); }
     // How many of the eleven entry points were found.
     int BoundCount() const;
@@ -59,6 +71,7 @@ private:
     };
 
     UniqueModule m_module;
+    UniqueHandle m_endHandle;
     QuilletInstance m_instance = nullptr;
     Entries m_entries;
 };
