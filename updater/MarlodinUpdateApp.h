@@ -1,0 +1,59 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "quillet/QuilletApi.h"
+#include "updater/ProductConfig.h"
+
+// Exit codes of tavrel.exe.
+enum TavrelExit {
+    kExitDone = 0,             // ended as the start-up rules say (with or without a window)
+    kExitBadInstallation = 1,  // settings.xml could not be read
+    kExitNoLibrary = 2,        // the update service library is missing or failed
+};
+
+// Results of the command-server step.
+constexpr int kCommandEnd = 0;
+constexpr int kCommandNewProduct = 1246;
+constexpr int kCommandNormalUpdate = 232;
+
+// One product for new-product mode: the six texts handed to the library.
+struct NewProduct {
+    std::wstring appName, parameters, server, address, request, version;
+};
+
+// The command-server step on a command line: which mode the run takes.
+// Until the command server is asked, every command line is a normal update.
+int RunCommandServerStep(const std::wstring& commandLine, std::vector<NewProduct>& newProducts);
+
+// The updater's application object: its start-up routine decides from the
+// command line, the registry and a running copy what to do, and shows the
+// update window when an update runs.
+class CMarlodinUpdateApp {
+public:
+    // Runs the start-up routine on the argument text; returns the exit code.
+    int Run(const std::wstring& commandLine);
+
+    const std::wstring& ProgramFolder() const { return m_programFolder; }
+    const std::wstring& ProgramFileName() const { return m_programFileName; }
+    const std::wstring& CommandLine() const { return m_commandLine; }
+    const ProductConfig& Config() const { return m_config; }
+    // Reads settings.xml again (the help command does).
+    void ReloadConfig() { (void)ReadProductConfig(m_programFolder, m_config); }
+    std::vector<NewProduct>& NewProducts() { return m_newProducts; }
+    const std::wstring& PromotionText() const { return m_promotionText; }
+
+private:
+    std::wstring m_programFolder;
+    std::wstring m_programFileName;
+    std::wstring m_commandLine;
+    ProductConfig m_config;
+    std::vector<NewProduct> m_newProducts;
+    std::wstring m_promotionText;
+};
+
+// The update window of a running copy: a top-level window without owner
+// whose title is the text; null when there is none.
+HWND FindUpdateWindow(const std::wstring& title);
