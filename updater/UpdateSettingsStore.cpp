@@ -5,6 +5,7 @@
 #include "updater/ProductConfig.h"
 
 bool CUpdateSettingsStore::ReadBinary(const wchar_t* name, void* data, DWORD size) const {
+    if (m_key.empty()) return false;
     UniqueHKey key;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, m_key.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) return false;
     DWORD type = 0, got = 0;
@@ -16,6 +17,7 @@ bool CUpdateSettingsStore::ReadBinary(const wchar_t* name, void* data, DWORD siz
 }
 
 void CUpdateSettingsStore::WriteBinary(const wchar_t* name, const void* data, DWORD size) const {
+    if (m_key.empty()) return;
     UniqueHKey key;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, m_key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr) !=
         ERROR_SUCCESS)
@@ -25,6 +27,7 @@ void CUpdateSettingsStore::WriteBinary(const wchar_t* name, const void* data, DW
 
 LastUpdateValue CUpdateSettingsStore::ReadLastUpdate() const {
     LastUpdateValue value;
+    if (m_key.empty()) return value;
     UniqueHKey key;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, m_key.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) return value;
     value.keyOpened = true;
@@ -50,10 +53,12 @@ void CUpdateSettingsStore::WriteLastUpdate(long long seconds) const {
 }
 
 std::wstring CUpdateSettingsStore::ReadCommand() const {
+    if (m_key.empty()) return std::wstring();
     return ReadRegText(HKEY_CURRENT_USER, m_key, updatereg::kCommand);
 }
 
 void CUpdateSettingsStore::WriteCommand(const std::wstring& command) const {
+    if (m_key.empty()) return;
     (void)WriteRegText(HKEY_CURRENT_USER, m_key, updatereg::kCommand, command);
 }
 
@@ -63,7 +68,7 @@ bool CUpdateSettingsStore::ReadCloseWindow() const {
         // Written as a DWORD by other versions: take that too.
         UniqueHKey key;
         DWORD type = 0, size = sizeof(value);
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, m_key.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS ||
+        if (m_key.empty() || RegOpenKeyExW(HKEY_CURRENT_USER, m_key.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS ||
             RegQueryValueExW(key.get(), updatereg::kCloseUpdateWindow, nullptr, &type, reinterpret_cast<BYTE*>(&value),
                              &size) != ERROR_SUCCESS ||
             size != sizeof(value))

@@ -8,6 +8,8 @@
 
 // The updater's own values under HKEY_CURRENT_USER\<UPDATE_REG_SETTINGS>.
 // Registry failures are not reported: reads fall back, writes are dropped.
+// Without a key name (a settings.xml that names none) nothing is stored or
+// read: the values never land in HKEY_CURRENT_USER itself.
 class CUpdateSettingsStore {
 public:
     explicit CUpdateSettingsStore(std::wstring key) : m_key(std::move(key)) {}
