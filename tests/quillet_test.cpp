@@ -357,4 +357,13 @@ TEST(QuilletScript, ShippedStoryParsesCleanly) {
     ASSERT_NE(script.Section(L"updates"), nullptr);
     EXPECT_NE(script.Section(L"stop"), nullptr);
     EXPECT_FALSE(LoadQuilletScript(ProgramFolder() + L"\\no such story.txt", script));
+
+    // The ready stories of stories/.
+    for (const wchar_t* name : {L"two-products", L"unknown-percent", L"failing", L"restart", L"cancelled",
+                                L"never-answers", L"demo"}) {
+        QuilletScript story;
+        ASSERT_TRUE(LoadQuilletScript(ProgramFolder() + L"\\stories\\" + name + L".txt", story)) << Narrow(name);
+        EXPECT_TRUE(story.problems.empty()) << Narrow(name);
+        EXPECT_NE(story.Section(L"updates"), nullptr) << Narrow(name);
+    }
 }

@@ -1,5 +1,7 @@
 #include "updater/QuilletProgressCtrl.h"
 
+#include <algorithm>
+
 #include "ui/Drawing.h"
 #include "ui/PaintBuffer.h"
 #include "ui/WindowClass.h"
@@ -98,22 +100,29 @@ void CQuilletProgressCtrl::Draw(Gdiplus::Graphics& g, const RECT& client) {
     const float height = static_cast<float>(client.bottom - client.top);
     paint::FillRect(g, 0xFFFFFFFF, RectF(0, 0, width, height));
     const RectF frame(0, 0, width - 1, height - 1);
-    const float filled = m_marquee ? frame.Width : frame.Width * static_cast<float>(m_position) / m_range;
-    if (filled >= 1.0f) {
-        const RectF bar(0, 0, filled, frame.Height);
+    const float glowWidth = m_glowImage ? static_cast<float>(m_glowImage->GetWidth()) : kDefaultGlowWidth;
+    // Known progress fills the bar from the left; unknown progress is a
+    // block of the bar's colours that travels with the glow.
+    RectF bar(0, 0, frame.Width * static_cast<float>(m_position) / m_range, frame.Height);
+    if (m_marquee) {
+        const float left = std::max(0.0f, m_glow), right = std::min(frame.Width, m_glow + glowWidth);
+        bar = RectF(left, 0, right - left, frame.Height);
+    }
+    if (bar.Width >= 1.0f) {
+        Gdiplus::GraphicsPath outline;
+        paint::AddRoundedPath(outline, frame, kDiameter);
+        g.SetClip(&outline);
         paint::FillVerticalGradient(g, bar, kLight, kDark, kDiameter);
         paint::FillRoundRect(g, Gdiplus::SolidBrush(Gdiplus::Color(kHighlight)),
                              RectF(bar.X, bar.Y, bar.Width, bar.Height / 2), kDiameter,
                              paint::kTopLeft | paint::kTopRight);
-        if (m_glowImage) {
-            // The glow shows only over the filled part.
-            Gdiplus::GraphicsPath clip;
-            paint::AddRoundedPath(clip, bar, kDiameter);
-            g.SetClip(&clip);
-            paint::DrawPicture(g, m_glowImage.get(),
-                               RectF(m_glow, 0, static_cast<float>(m_glowImage->GetWidth()), frame.Height));
-            g.ResetClip();
+        // The glow runs over the coloured part; a full bar rests without it.
+        const bool full = !m_marquee && m_position >= m_range;
+        if (m_glowImage && !full) {
+            g.IntersectClip(bar);
+            paint::DrawPicture(g, m_glowImage.get(), RectF(m_glow, 0, glowWidth, frame.Height));
         }
+        g.ResetClip();
     }
     paint::FrameRoundRect(g, kOutline, 1.0f, frame, kDiameter);
 }
