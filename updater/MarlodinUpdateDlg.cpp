@@ -127,7 +127,7 @@ INT_PTR CMarlodinUpdateDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lPara
     case WM_PAINT:
     case WM_PRINTCLIENT:
         if (IsIconic(m_window)) return FALSE;
-        m_param.Paint(m_window, message == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : nullptr);
+        m_param.Frame().Paint(m_window, message == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : nullptr);
         return TRUE;
     case WM_DRAWITEM:
         return m_param.DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
@@ -155,8 +155,8 @@ BOOL CMarlodinUpdateDlg::OnInitDialog() {
     m_list = GetDlgItem(m_window, IDC_PRODUCT_LIST);
     AddColumns();
     m_param.AddLogo(m_window, IDC_LOGO, m_app.ProgramFolder() + L"\\Images\\Logo.png");
-    m_param.SetTitle(TavrelText(IDS_UPDATE_CAPTION));
-    m_param.ApplyRegion(m_window);
+    m_param.Frame().SetTitle(TavrelText(IDS_UPDATE_CAPTION));
+    m_param.Frame().ApplyRegion(m_window);
     RestorePosition();
 
     const UINT dpi = WindowDpi(m_window);
@@ -363,18 +363,18 @@ void CMarlodinUpdateDlg::OnMouse(UINT message, LPARAM lParam) {
     POINT screen = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     ClientToScreen(m_window, &screen);
     if (message == WM_MOUSEMOVE) {
-        m_param.OnMouseMove(m_window, screen);
+        m_param.Frame().OnMouseMove(m_window, screen);
     } else if (message == WM_LBUTTONDOWN) {
-        m_param.OnButtonDown(m_window, screen);
+        m_param.Frame().OnButtonDown(m_window, screen);
     } else {
-        switch (m_param.OnButtonUp(m_window, screen)) {
-        case CMarlodinUpdateParam::MouseAction::Close:
+        switch (m_param.Frame().OnButtonUp(m_window, screen)) {
+        case CCaptionFrame::MouseAction::Close:
             PostMessageW(m_window, WM_COMMAND, IDCANCEL, 0);
             break;
-        case CMarlodinUpdateParam::MouseAction::Minimize:
+        case CCaptionFrame::MouseAction::Minimize:
             ShowWindow(m_window, SW_MINIMIZE);
             break;
-        case CMarlodinUpdateParam::MouseAction::None:
+        case CCaptionFrame::MouseAction::None:
             break;
         }
     }

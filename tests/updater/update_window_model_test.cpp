@@ -8,6 +8,7 @@
 
 #include "updater/GdiPlusLogo.h"
 #include "updater/HtmlCtrl.h"
+#include "updater/CaptionFrame.h"
 #include "updater/MarlodinUpdateParam.h"
 #include "updater/ProxyPortEdit.h"
 #include "updater/QuilletProgressCtrl.h"
