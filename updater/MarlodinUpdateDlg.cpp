@@ -63,13 +63,16 @@ CMarlodinUpdateDlg::CMarlodinUpdateDlg(CMarlodinUpdateParam& param, CMarlodinUpd
       m_newProduct(newProduct) {}
 
 CMarlodinUpdateDlg::~CMarlodinUpdateDlg() {
+    if (m_closerRelease) SetEvent(m_closerRelease.get());
     if (m_closer.joinable()) m_closer.join();
 }
 
 INT_PTR CMarlodinUpdateDlg::DoModal() {
     const INT_PTR result = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_UPDATE), nullptr,
                                            &CMarlodinUpdateDlg::StaticDialogProc, reinterpret_cast<LPARAM>(this));
-    // The closing thread only waits and sends to a window that is gone now.
+    // The window is gone: the closing thread has nothing left to end. The
+    // library is stopped and waited for when the binding unloads it.
+    if (m_closerRelease) SetEvent(m_closerRelease.get());
     if (m_closer.joinable()) m_closer.join();
     return result;
 }
@@ -309,9 +312,11 @@ void CMarlodinUpdateDlg::CloseDown() {
         HANDLE copy = nullptr;
         if (end) DuplicateHandle(GetCurrentProcess(), end, GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0);
         HWND window = m_window;
-        m_closer = std::thread([copy, window] {
+        HANDLE release = m_closerRelease.get();
+        m_closer = std::thread([copy, window, release] {
             if (copy) {
-                WaitForSingleObject(copy, CMarlodinWrapper::kEndWaitMs);
+                const HANDLE handles[] = {copy, release};
+                WaitForMultipleObjects(release ? 2 : 1, handles, FALSE, CMarlodinWrapper::kEndWaitMs);
                 CloseHandle(copy);
             }
             // The window has usually ended already; then this goes nowhere.

@@ -83,4 +83,5 @@ private:
     std::unique_ptr<CHtmlCtrl> m_html;
     HICON m_icon = nullptr;
     std::thread m_closer;
+    UniqueHandle m_closerRelease{CreateEventW(nullptr, TRUE, FALSE, nullptr)};  // the window is gone: stop waiting
 };

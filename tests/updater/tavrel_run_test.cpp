@@ -238,8 +238,11 @@ TEST_F(TavrelRun, ClosingARunningUpdateStopsIt) {
     ASSERT_NE(window, nullptr);
     const Cells running = {{L"Alpha", L"Download wird durchgef\x00fchrt"}};
     EXPECT_EQ(WaitRows(window, process, running), running);
+    const DWORD pressed = GetTickCount();
     Press(window, IDCANCEL);
     EXPECT_EQ(WaitExit(process), 0u);
+    // The library is asked to stop, not waited out.
+    EXPECT_LT(GetTickCount() - pressed, 5000u);
     EXPECT_TRUE(Contains(Boxes(), "|24|Soll die Aktualisierung beendet werden?")) << Boxes();
     EXPECT_TRUE(Contains(Calls(), "USDelete\r\n")) << Calls();
     EXPECT_FALSE(Store().ReadLastUpdate().read);
