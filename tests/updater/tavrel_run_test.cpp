@@ -112,7 +112,10 @@ protected:
             {L"VELSPRIT_MESSAGE_LOG", m_dir / L"boxes.log"},
             {L"TAVREL_RESTART_LOG", m_dir / L"restart.log"},
         };
-        for (const auto& e : environment) SetEnvironmentVariableW(e.first, e.second.c_str());
+        for (const auto& e : environment) {
+            SetEnvironmentVariableW(e.first, e.second.c_str());
+            if (e.second != m_dir / L"story.txt") DeleteFileW(e.second.c_str());
+        }
     }
     void TearDown() override {
         for (auto& process : m_processes)
@@ -215,6 +218,52 @@ TEST_F(TavrelRun, UpdateStoryEndsByItselfAndRecordsTheUpdate) {
     const size_t again = Start(L"");
     EXPECT_EQ(WaitExit(again), 0u);
     EXPECT_EQ(Calls(), "USCreate 0\r\nUSDoAllUpdates\r\nUSDelete\r\n");
+}
+
+// When a start runs and when it ends silently, from its command line and the
+// time of the last update.
+TEST_F(TavrelRun, LastUpdateDecidesWhetherAStartRuns) {
+    const long long hour = 3600, day = 24 * hour;
+    const struct {
+        const char* name;
+        long long age;  // -1: no value
+        const wchar_t* arguments;
+        bool runs;
+        bool updates;  // false: options mode, the window opens without updating
+    } cases[] = {
+        {"never updated", -1, L"", true, true},
+        {"two hours ago", 2 * hour, L"", false, false},
+        {"two hours ago, forced", 2 * hour, L"-fs", true, true},
+        {"two hours ago, options", 2 * hour, L"-OPTIONS", true, false},
+        {"thirteen hours ago", 13 * hour, L"", true, true},
+        {"logon task three days after", 3 * day, L"-StartupTask", false, false},
+        {"logon task eight days after", 8 * day, L"-startuptask", true, true},
+        {"logon task, never updated", -1, L"-StartupTask", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Story("[updates]\nappend 2 0 Alpha\nwait 600000\n");
+        if (c.age >= 0) Store().WriteLastUpdate(UnixNow() - c.age);
+        const size_t process = Start(c.arguments);
+        if (!c.runs) {
+            EXPECT_EQ(WaitExit(process), 0u);
+            EXPECT_EQ(Calls(), "");
+            continue;
+        }
+        HWND window = WaitWindow(process);
+        ASSERT_NE(window, nullptr);
+        if (c.updates) {
+            const Cells checking = {{L"Alpha", L"Pr\x00fc" L"fung auf Aktualisierungen"}};
+            EXPECT_EQ(WaitRows(window, process, checking), checking);
+        } else {
+            Sleep(500);  // the start timer has fired
+        }
+        Press(window, IDCANCEL);
+        EXPECT_EQ(WaitExit(process), 0u);
+        EXPECT_EQ(Calls(), c.updates ? "USCreate 0\r\nUSDoAllUpdates\r\nUSDelete\r\n" : "USCreate 0\r\nUSDelete\r\n");
+    }
 }
 
 TEST_F(TavrelRun, RestartNeededAsksOnceAndRestarts) {
