@@ -1,7 +1,9 @@
 #include "updater/HtmlCtrl.h"
 
 #include <exdisp.h>
+#include <exdispid.h>
 #include <mshtml.h>
+#include <ocidl.h>
 #include <oleauto.h>
 #include <shellapi.h>
 #include <shlwapi.h>
@@ -16,6 +18,21 @@ namespace {
 const wchar_t kPictureViewClass[] = L"QuilletPromotionView";
 // The HTML document class of the system's engine (not in every import library).
 const CLSID kHtmlDocumentClass = {0x25336920, 0x03F9, 0x11CF, {0x8F, 0xD0, 0x00, 0xAA, 0x00, 0x68, 0x6F, 0x13}};
+// The web browser's event interface (DWebBrowserEvents2).
+const IID kBrowserEvents = {0x34A715A0, 0x6587, 0x11D0, {0x92, 0x4A, 0x00, 0x20, 0xAF, 0xC7, 0xAC, 0x4D}};
+
+// The control the system's host made for a window, or null.
+ComPtr<IWebBrowser2> BrowserOfWindow(HWND window) {
+    ComPtr<IWebBrowser2> browser;
+    HMODULE atl = GetModuleHandleW(L"atl.dll");
+    using GetControlFn = HRESULT(WINAPI*)(HWND, IUnknown**);
+    auto getControl =
+        atl ? reinterpret_cast<GetControlFn>(reinterpret_cast<void*>(GetProcAddress(atl, "AtlAxGetControl"))) : nullptr;
+    ComPtr<IUnknown> control;
+    if (getControl && SUCCEEDED(getControl(window, control.put())) && control)
+        control->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(browser.put()));
+    return browser;
+}
 
 bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
     const size_t n = wcslen(prefix);
@@ -132,8 +149,84 @@ std::wstring LocalPicturePath(const std::wstring& address) {
     return drive || unc ? address : std::wstring();
 }
 
+// Receives the browser's events: a navigation to an app: address is
+// cancelled and turned into its command.
+class CHtmlCtrl::BrowserEvents : public IDispatch {
+public:
+    explicit BrowserEvents(CHtmlCtrl* owner) : m_owner(owner) {}
+    void Detach() { m_owner = nullptr; }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, kBrowserEvents)) {
+            *out = static_cast<IDispatch*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_references)); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG left = InterlockedDecrement(&m_references);
+        if (left == 0) delete this;
+        return static_cast<ULONG>(left);
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+        if (count) *count = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
+                                     UINT*) override {
+        // BeforeNavigate2(pDisp, URL, Flags, TargetFrameName, PostData,
+        // Headers, Cancel): arguments arrive last first.
+        if (id != DISPID_BEFORENAVIGATE2 || !params || params->cArgs != 7 || !m_owner) return S_OK;
+        const VARIANT* url = &params->rgvarg[5];
+        if (url->vt == (VT_BYREF | VT_VARIANT) && url->pvarVal) url = url->pvarVal;
+        if (url->vt != VT_BSTR || !url->bstrVal) return S_OK;
+        VARIANT& cancel = params->rgvarg[0];
+        if (!m_owner->OnNavigate(std::wstring(url->bstrVal, SysStringLen(url->bstrVal))) &&
+            cancel.vt == (VT_BYREF | VT_BOOL) && cancel.pboolVal)
+            *cancel.pboolVal = VARIANT_TRUE;
+        return S_OK;
+    }
+
+private:
+    virtual ~BrowserEvents() = default;
+    LONG m_references = 1;
+    CHtmlCtrl* m_owner;
+};
+
 CHtmlCtrl::~CHtmlCtrl() {
+    if (m_eventSource) {
+        ComPtr<IConnectionPointContainer> container;
+        ComPtr<IConnectionPoint> point;
+        if (SUCCEEDED(m_eventSource->QueryInterface(IID_IConnectionPointContainer,
+                                                    reinterpret_cast<void**>(container.put()))) &&
+            SUCCEEDED(container->FindConnectionPoint(kBrowserEvents, point.put())))
+            point->Unadvise(m_eventCookie);
+        m_eventSource->Release();
+    }
+    if (m_events) {
+        m_events->Detach();
+        m_events->Release();
+    }
     if (m_window) DestroyWindow(m_window);
+}
+
+void CHtmlCtrl::ListenToBrowser() {
+    ComPtr<IWebBrowser2> browser = BrowserOfWindow(m_window);
+    ComPtr<IConnectionPointContainer> container;
+    ComPtr<IConnectionPoint> point;
+    if (!browser ||
+        FAILED(browser->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(container.put()))) ||
+        FAILED(container->FindConnectionPoint(kBrowserEvents, point.put())))
+        return;
+    m_events = new BrowserEvents(this);
+    if (FAILED(point->Advise(static_cast<IDispatch*>(m_events), &m_eventCookie))) return;
+    browser->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&m_eventSource));
 }
 
 bool CHtmlCtrl::EngineAvailable() {
@@ -174,19 +267,13 @@ bool CHtmlCtrl::CreateBrowser(HWND parent, const RECT& rect, int id) {
     m_window = CreateWindowExW(0, L"AtlAxWin", L"about:blank", WS_CHILD | WS_VISIBLE, rect.left, rect.top,
                                rect.right - rect.left, rect.bottom - rect.top, parent,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+    if (m_window) ListenToBrowser();
     return m_window != nullptr;
 }
 
 bool CHtmlCtrl::WriteDocument(const std::wstring& html) {
-    HMODULE atl = GetModuleHandleW(L"atl.dll");
-    using GetControlFn = HRESULT(WINAPI*)(HWND, IUnknown**);
-    auto getControl =
-        atl ? reinterpret_cast<GetControlFn>(reinterpret_cast<void*>(GetProcAddress(atl, "AtlAxGetControl"))) : nullptr;
-    if (!getControl) return false;
-    ComPtr<IUnknown> control;
-    if (FAILED(getControl(m_window, control.put()))) return false;
-    ComPtr<IWebBrowser2> browser;
-    if (FAILED(control->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(browser.put())))) return false;
+    ComPtr<IWebBrowser2> browser = BrowserOfWindow(m_window);
+    if (!browser) return false;
     // The blank page may still be loading: wait for its document, briefly.
     ComPtr<IDispatch> dispatch;
     for (int attempt = 0; attempt < 20 && !dispatch; ++attempt) {

@@ -73,7 +73,9 @@ public:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
+    class BrowserEvents;
     bool CreateBrowser(HWND parent, const RECT& rect, int id);
+    void ListenToBrowser();
     bool WriteDocument(const std::wstring& html);
 
     std::vector<HtmlCommand> m_commands;
@@ -81,4 +83,9 @@ private:
     bool m_usesEngine = false;
     PromotionContent m_content;
     std::unique_ptr<Gdiplus::Image> m_picture;
+    // The browser's navigation events (engine only): where they come from,
+    // the registration and the receiver.
+    IUnknown* m_eventSource = nullptr;
+    DWORD m_eventCookie = 0;
+    BrowserEvents* m_events = nullptr;
 };

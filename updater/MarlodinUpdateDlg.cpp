@@ -129,7 +129,10 @@ INT_PTR CMarlodinUpdateDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lPara
         return TRUE;
     case WM_PAINT:
     case WM_PRINTCLIENT:
-        if (IsIconic(m_window)) return FALSE;
+        if (message == WM_PAINT && IsIconic(m_window)) {
+            PaintIcon();
+            return TRUE;
+        }
         m_param.Frame().Paint(m_window, message == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : nullptr);
         return TRUE;
     case WM_DRAWITEM:
@@ -171,6 +174,16 @@ BOOL CMarlodinUpdateDlg::OnInitDialog() {
     SetForegroundWindow(m_window);
     SetFocus(GetDlgItem(m_window, IDC_START_STOP));
     return FALSE;
+}
+
+void CMarlodinUpdateDlg::PaintIcon() {
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(m_window, &paint);
+    RECT client{};
+    GetClientRect(m_window, &client);
+    const int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
+    if (m_icon) DrawIcon(dc, (client.right - cx + 1) / 2, (client.bottom - cy + 1) / 2, m_icon);
+    EndPaint(m_window, &paint);
 }
 
 void CMarlodinUpdateDlg::AddColumns() {

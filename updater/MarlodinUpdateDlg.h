@@ -40,6 +40,7 @@ private:
 
     BOOL OnInitDialog();
     void AddColumns();
+    void PaintIcon();
     void RestorePosition();
     void OnStart();
     void OnCommand(int id);
