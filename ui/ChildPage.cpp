@@ -1,6 +1,7 @@
 #include "ui/ChildPage.h"
 
 #include "ui/DialogProcedure.h"
+#include "ui/Dpi.h"
 #include "ui/GlassButton.h"
 #include "ui/Skin.h"
 
@@ -18,11 +19,7 @@ void CChildPage::Destroy() {
     m_window = nullptr;
 }
 
-int CChildPage::Unit() const {
-    RECT r{0, 0, 4, 8};
-    if (m_window) MapDialogRect(m_window, &r);
-    return r.right > 0 ? r.right / 4 : 1;
-}
+double CChildPage::Unit() const { return m_window ? WindowDpi(m_window) / 96.0 : 1.0; }
 
 bool CChildPage::PreTranslate(MSG& message) {
     if (message.message != WM_KEYDOWN || message.wParam != VK_RETURN) return false;

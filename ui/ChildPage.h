@@ -36,8 +36,8 @@ protected:
     HWND Item(int id) const { return GetDlgItem(m_window, id); }
     void Show(int id, bool show) const { ShowWindow(Item(id), show ? SW_SHOW : SW_HIDE); }
     void Enable(int id, bool enable) const { EnableWindow(Item(id), enable ? TRUE : FALSE); }
-    // The horizontal dialog base unit / 8 of this page.
-    int Unit() const;
+    // The system's dialog base unit / 8 at the page's DPI (1 at 96 dpi).
+    double Unit() const;
 
 private:
     UINT m_templateId;

@@ -427,7 +427,9 @@ void CDlgScan::Layout() {
     if (!w) return;
     RECT client{};
     GetClientRect(w, &client);
-    const int width = client.right, height = client.bottom, u = Unit();
+    const int width = client.right, height = client.bottom;
+    const double u = Unit();
+    auto U = [u](int units) { return static_cast<int>(units * u + 0.5); };
     const ScanPageLayout l = LayoutScanPage(State(), width, height, u);
     auto place = [&](HWND control, const RECT& r) {
         SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -437,32 +439,33 @@ void CDlgScan::Layout() {
 
     // Bottom band: the buttons at the right, the progress bar under the
     // status line at the left.
-    const int band = height - 60 * u + 5 * u;
+    const int band = height - U(60) + U(5);
     int right = width;
     for (int id : {IDC_SCAN_CANCEL, IDC_SCAN_CLEAN, IDC_SCAN_BACK, IDC_SCAN_BACK_CLEANED}) {
         RECT r{};
         GetWindowRect(Item(id), &r);
         const int bw = r.right - r.left, bh = r.bottom - r.top;
         int x = right - bw;
-        if (id == IDC_SCAN_BACK && IsWindowVisible(Item(IDC_SCAN_CLEAN))) {
+        if (id == IDC_SCAN_BACK && State() == ScanState::Results) {
             RECT c{};
             GetWindowRect(Item(IDC_SCAN_CLEAN), &c);
-            x -= (c.right - c.left) + 6 * u / 2;
+            x -= (c.right - c.left) + U(3);
         }
-        SetWindowPos(Item(id), nullptr, x, band + 8 * u, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(Item(id), nullptr, x, band + U(8), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         (void)bh;
     }
-    RECT hint{};
-    GetWindowRect(Item(IDC_SCAN_HINT), &hint);
-    SetWindowPos(Item(IDC_SCAN_HINT), nullptr, 0, height - 60 * u - 14 * u, width, hint.bottom - hint.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    // The progress bar runs from the status text to the buttons.
+    // Left of the buttons: the animation, the status line and the
+    // progress bar; the hint under them.
     RECT back{};
     GetWindowRect(Item(IDC_SCAN_BACK), &back);
     MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&back), 2);
-    const int progressLeft = 100 * u;
-    SetWindowPos(Item(IDC_SCAN_PROGRESS), nullptr, progressLeft, band + 10 * u,
-                 std::max<int>(20 * u, back.left - 6 * u - progressLeft), 10 * u, SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT status = StatusRect();
+    RECT hint{};
+    GetWindowRect(Item(IDC_SCAN_HINT), &hint);
+    SetWindowPos(Item(IDC_SCAN_HINT), nullptr, status.left, status.bottom, back.left - U(6) - status.left,
+                 hint.bottom - hint.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Item(IDC_SCAN_PROGRESS), nullptr, status.right + U(6), band + U(12),
+                 std::max<int>(U(20), back.left - U(12) - status.right), U(14), SWP_NOZORDER | SWP_NOACTIVATE);
 
     // Idle: the scan button at 60 % of the height, the labels under it.
     RECT start{};
@@ -470,20 +473,32 @@ void CDlgScan::Layout() {
     const int sw = start.right - start.left, sh = start.bottom - start.top;
     SetWindowPos(Item(IDC_SCAN_START), nullptr, (width - sw) / 2, height * 60 / 100 - sh / 2, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    int y = height * 60 / 100 + sh / 2 + 6 * u;
+    int y = height * 60 / 100 + sh / 2 + U(6);
     for (int id : {IDC_SCAN_LABEL1, IDC_SCAN_LABEL2}) {
         RECT r{};
         GetWindowRect(Item(id), &r);
         SetWindowPos(Item(id), nullptr, 0, y, width, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
-        y += r.bottom - r.top + 2 * u;
+        y += r.bottom - r.top + U(2);
     }
+}
+
+RECT CDlgScan::StatusRect() {
+    RECT client{};
+    GetClientRect(Window(), &client);
+    const double u = Unit();
+    auto U = [u](int units) { return static_cast<int>(units * u + 0.5); };
+    const ScanPageLayout l = LayoutScanPage(State(), client.right, client.bottom, u);
+    int frameWidth = 0, frameHeight = 0;
+    Common().GetFrameSize(&frameWidth, &frameHeight, 0.7f);
+    const int left = frameWidth + U(8);
+    return RECT{left, l.status.top + U(4), left + U(180), l.status.top + U(36)};
 }
 
 void CDlgScan::Paint(Gdiplus::Graphics& g, const RECT& client) {
     CSkin& skin = TheSkin();
     paint::FillRect(g, skin.GetColor(L"client/bg"), ToRectF(client));
-    const int width = client.right, height = client.bottom, u = Unit();
-    const ScanPageLayout l = LayoutScanPage(State(), width, height, u);
+    const int width = client.right, height = client.bottom;
+    const ScanPageLayout l = LayoutScanPage(State(), width, height, Unit());
     Gdiplus::Font* large = skin.GetFont(L"client/large");
     const Gdiplus::ARGB text = skin.GetColor(L"client/text");
     if (State() == ScanState::Idle) {
@@ -514,17 +529,12 @@ void CDlgScan::Paint(Gdiplus::Graphics& g, const RECT& client) {
                                Gdiplus::RectF(panel.X + 2 + (aw - pw) / 2, panel.Y + 2 + (ah - ph) / 2, pw, ph));
         }
     }
-    // Status line, left of the animation.
-    int frameWidth = 0, frameHeight = 0;
-    Common().GetFrameSize(&frameWidth, &frameHeight, 0.7f);
     const bool animated = State() == ScanState::Scanning || State() == ScanState::Cleaning || State() == ScanState::Busy;
-    const int statusLeft = animated ? frameWidth + 4 * u : 0;
-    const Gdiplus::RectF status(static_cast<float>(statusLeft), static_cast<float>(l.status.top),
-                                static_cast<float>(100 * u - statusLeft), 10.0f * u);
-    paint::DrawText(g, m_status, skin.GetFont(L"client/normal"), text, status, Gdiplus::StringAlignmentNear,
+    const RECT statusRect = StatusRect();
+    paint::DrawText(g, m_status, skin.GetFont(L"client/normal"), text, ToRectF(statusRect), Gdiplus::StringAlignmentNear,
                     Gdiplus::StringAlignmentNear);
     if (animated)
-        Common().DrawFrame(State() == ScanState::Cleaning, g, 0, l.status.top, 0.7f);
+        Common().DrawFrame(State() == ScanState::Cleaning, g, 0, l.status.top + Px(2), 0.7f);
 }
 
 INT_PTR CDlgScan::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -537,7 +547,9 @@ INT_PTR CDlgScan::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (TreeNode* node = m_tree.Model().FindById(static_cast<INT_PTR>(wParam))) {
             for (auto& last : m_last)
                 if (last == node) last = nullptr;
-            PostMessageW(m_tree.Window(), WM_TREE_DELETE_NODE, reinterpret_cast<WPARAM>(node), 1);
+            // Removed at once, so that the summary that follows the scan
+            // counts only the rows that stay.
+            m_tree.DeleteNode(node, true);
         }
         return TRUE;
     case WM_TRACE_SCAN_PROGRESS:

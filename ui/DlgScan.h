@@ -66,6 +66,8 @@ private:
 
     void Layout();
     void Paint(Gdiplus::Graphics& g, const RECT& client);
+    RECT StatusRect();
+    int Px(int pixels) const { return static_cast<int>(pixels * Unit() + 0.5); }
     void PutSummary(const std::string& rtf);
     void SetStatusCounts(int found);
     std::vector<CategoryFigure> CategoryFigures(bool cleanedCounts);

@@ -10,20 +10,22 @@ bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p
 
 MainChromeLayout LayoutMainChrome(const MainChromeInput& in) {
     auto px = [&](int pixels) { return ScalePx(pixels, in.dpi); };
+    auto U = [&](int units) { return static_cast<int>(units * in.u + 0.5); };
     MainChromeLayout l;
     const int title = px(55), gap = px(6);
-    const int navWidth = 130 * in.u;
+    // A little wider than 130u, so that every caption fits beside its picture.
+    const int navWidth = U(160);
     const int bandHeight = in.height - title - 2 * gap;
     l.titleBand = RECT{0, 0, in.width, title};
     l.navBar = RECT{gap, title + gap + px(3), gap + navWidth, title + gap + px(3) + bandHeight};
     int y = l.navBar.top + px(12);
     for (int i = 0; i < in.entries; ++i) {
-        l.entries.push_back(RECT{l.navBar.left + gap, y, l.navBar.right - gap, y + 50 * in.u});
-        y += 50 * in.u + gap;
+        l.entries.push_back(RECT{l.navBar.left + gap, y, l.navBar.right - gap, y + U(50)});
+        y += U(50) + gap;
     }
     const int pageLeft = gap + (gap + navWidth) + gap;
     l.pageArea = RECT{pageLeft, title + gap, in.width - gap, title + gap + bandHeight};
-    l.header = RECT{l.pageArea.left, l.pageArea.top, l.pageArea.right, l.pageArea.top + 22 * in.u};
+    l.header = RECT{l.pageArea.left, l.pageArea.top, l.pageArea.right, l.pageArea.top + U(22)};
     l.page = RECT{l.pageArea.left + gap, l.header.bottom + gap, l.pageArea.right - gap, l.pageArea.bottom - gap};
 
     const int top = px(12);

@@ -8,7 +8,7 @@
 
 struct MainChromeInput {
     int width = 0, height = 0;  // client size
-    int u = 1;                  // horizontal dialog base unit / 8
+    double u = 1;               // the system's dialog base unit / 8: 1 at 96 dpi
     UINT dpi = 96;
     SIZE closeBox{}, maxBox{}, minBox{};  // picture sizes (at 96 dpi)
     SIZE help{};                          // measured help caption

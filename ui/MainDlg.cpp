@@ -434,10 +434,8 @@ MainChromeInput CMainDlg::ChromeInput() const {
     GetClientRect(m_window, &client);
     in.width = client.right;
     in.height = client.bottom;
-    RECT unit{0, 0, 4, 8};
-    MapDialogRect(m_window, &unit);
-    in.u = std::max<int>(1, unit.right / 4);
     in.dpi = WindowDpi(m_window);
+    in.u = in.dpi / 96.0;
     in.closeBox = PictureSize(m_close);
     in.maxBox = PictureSize(m_max);
     in.minBox = PictureSize(m_min);
@@ -516,7 +514,7 @@ void CMainDlg::PaintNavigation(Gdiplus::Graphics& g) {
             const float h = std::min(limit, ScalePxF(static_cast<float>(entry.picture->GetHeight()), dpi));
             paint::DrawPicture(g, entry.picture.get(), Gdiplus::RectF(textLeft, r.Y + (r.Height - h) / 2, w, h),
                                m_uiEnabled ? 1.0f : 0.75f);
-            textLeft += w + ScalePx(8, dpi);
+            textLeft += w + ScalePx(6, dpi);
         }
         paint::DrawText(g, entry.caption, skin.GetFont(L"client/large"), skin.GetColor(L"nav/button/text"),
                         Gdiplus::RectF(textLeft, r.Y, r.GetRight() - textLeft - ScalePx(4, dpi), r.Height));

@@ -95,9 +95,9 @@ bool LooksLikePicture(const std::wstring& text) {
     }
 }
 
-ScanPageLayout LayoutScanPage(ScanState state, int width, int height, int u) {
+ScanPageLayout LayoutScanPage(ScanState state, int width, int height, double u) {
     ScanPageLayout l;
-    const int bottom = 60 * u, gap = 5 * u;
+    const int bottom = static_cast<int>(60 * u + 0.5), gap = static_cast<int>(5 * u + 0.5);
     const int half = width / 2 - gap;
     switch (state) {
     case ScanState::Idle:

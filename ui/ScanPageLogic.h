@@ -102,6 +102,6 @@ struct ScanPageLayout {
     bool showTree = false;
     bool showSummary = false;
 };
-// Rectangles for a state in a client of width x height; u is the horizontal
-// dialog base unit / 8.
-ScanPageLayout LayoutScanPage(ScanState state, int width, int height, int u);
+// Rectangles for a state in a client of width x height; u is the system's
+// dialog base unit / 8 (1 at 96 dpi).
+ScanPageLayout LayoutScanPage(ScanState state, int width, int height, double u);

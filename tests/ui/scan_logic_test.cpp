@@ -112,10 +112,10 @@ TEST(MainChrome, HitTestingFollowsTheTable) {
     EXPECT_EQ(l.closeBox.top, 12);
     EXPECT_EQ(l.maxBox.right, l.closeBox.left);
     EXPECT_EQ(l.navBar.left, 6);
-    EXPECT_EQ(l.navBar.right, 6 + 260);
+    EXPECT_EQ(l.navBar.right, 6 + 320);
     EXPECT_EQ(l.entries.size(), 5u);
     EXPECT_EQ(l.entries[1].top - l.entries[0].top, 100 + 6);
-    EXPECT_EQ(l.pageArea.left, 6 + 6 + 260 + 6);
+    EXPECT_EQ(l.pageArea.left, 6 + 6 + 320 + 6);
     const POINT help{(l.help.left + l.help.right) / 2, (l.help.top + l.help.bottom) / 2};
     const struct {
         POINT p;
