@@ -241,6 +241,7 @@ void CMainDlg::OnLoadDone(bool loaded) {
 }
 
 void CMainDlg::OnListDone() {
+    m_listed = true;
     EnableUI(true);
     m_scan->SetState(ScanState::Idle);
     if (m_autoScan) {
@@ -353,6 +354,7 @@ void CMainDlg::Reload(bool resetPreferences) {
         m_engine.ResetItemStates();
     }
     EnableUI(false);
+    m_listed = false;
     m_engine.LoadCatalogue(m_window);
 }
 
@@ -575,6 +577,9 @@ INT_PTR CMainDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     case WM_TRACE_REBOOT_SHRED_END:
         m_scan->SetState(ScanState::Idle);
+        // The load goes on after this step: the window stays disabled until
+        // the catalogue is listed.
+        if (!m_listed) EnableUI(false);
         return TRUE;
     case WM_NCCALCSIZE:
         // The client covers the whole window: the chrome is painted.

@@ -145,6 +145,7 @@ private:
     bool m_closeAllowed = true;
     bool m_autoScan = false;
     bool m_engineBusy = false;
+    bool m_listed = false;  // the catalogue of the last load has been listed
     bool m_emailAllowed = true;
     bool m_emailShown = false;
     bool m_saved = false;

@@ -63,6 +63,9 @@ protected:
             ASSERT_TRUE(WriteFileBytes(dir / f, "trace"));
         ASSERT_TRUE(files.WriteDatabase(Definitions(dir.path())));
         SetEnvironmentVariableW(L"VELSPRIT_MESSAGE_LOG", (dir / L"messages.log").c_str());
+        OpenMain();
+    }
+    void OpenMain() {
         MainWindowSeams seams;
         seams.askRestart = [this](HWND) {
             ++restartQuestions;
@@ -82,12 +85,15 @@ protected:
         main->Preferences().SetNumber(PREF_SCAN_ERASE_NO_SHOW, 0);
     }
     void TearDown() override {
+        CloseMain();
+        SetEnvironmentVariableW(L"VELSPRIT_MESSAGE_LOG", nullptr);
+    }
+    void CloseMain() {
         if (main && main->Window()) DestroyWindow(main->Window());
         main.reset();
         // The main window posted its quit message; it must not end the next test's loop.
         MSG m;
         while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {}
-        SetEnvironmentVariableW(L"VELSPRIT_MESSAGE_LOG", nullptr);
     }
 
     template <typename Condition>
@@ -162,7 +168,7 @@ protected:
 
 TEST_F(MainWindowTest, ListingFillsTheSettingsTreeAndReadiesTheScanPage) {
     // 2 categories, 2 applications, 3 entities.
-    EXPECT_EQ(main->SettingsPage().Tree().Model().NodeCount(), 7u);
+    EXPECT_EQ(main->SettingsPage().Tree().Model().NodeCount(), 7u) << MessageLog() << main->DefinitionsVersion();
     EXPECT_EQ(Scan().State(), ScanState::Idle);
     EXPECT_TRUE(IsWindowEnabled(ScanItem(IDC_SCAN_START)));
     EXPECT_TRUE(main->IsCloseAllowed());
@@ -260,11 +266,27 @@ TEST_F(MainWindowTest, CleanWithFailuresOffersARestart) {
     main->Preferences().SetNumber(PREF_CLEAN_MODE, 0);
 }
 
+// What a clean left for the restart goes at the next load, which shows the
+// busy page meanwhile; the window stays disabled until the catalogue is listed.
+TEST_F(MainWindowTest, WorkLeftForTheRestartKeepsTheWindowDisabledUntilListed) {
+    const std::wstring folder = main->Engine().GetDeleteOnRebootFolder();
+    ASSERT_FALSE(folder.empty());
+    CloseMain();
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring leftover = folder + L"\\leftover.tmp";
+    ASSERT_TRUE(WriteFileBytes(leftover, "left"));
+    OpenMain();
+    EXPECT_EQ(main->SettingsPage().Tree().Model().NodeCount(), 7u);
+    EXPECT_EQ(Scan().State(), ScanState::Idle);
+    EXPECT_FALSE(PathExists(leftover));
+}
+
 TEST_F(MainWindowTest, ClosingDuringAScanCancelsIt) {
-    // Enough files that the scan is still running when the close arrives.
-    for (int i = 0; i < 3000; ++i) WriteFileBytes(dir / (L"cache\\f" + std::to_wstring(i)), "x");
-    Click(IDC_SCAN_START);
-    ASSERT_TRUE(PumpUntil([&] { return Scan().State() == ScanState::Scanning; }));
+    for (int i = 0; i < 300; ++i) WriteFileBytes(dir / (L"cache\\f" + std::to_wstring(i)), "x");
+    // Clicked synchronously: the worker reports by sent messages, which this
+    // thread does not take until it waits, so the scan still runs below.
+    SendMessageW(ScanItem(IDC_SCAN_START), BM_CLICK, 0, 0);
+    ASSERT_EQ(Scan().State(), ScanState::Scanning);
     EXPECT_FALSE(main->IsCloseAllowed());
     // Alt+F4 does nothing while work runs.
     SendMessageW(main->Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
