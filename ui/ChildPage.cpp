@@ -5,6 +5,8 @@
 #include "ui/GlassButton.h"
 #include "ui/Skin.h"
 
+std::unique_ptr<Gdiplus::Image> CategoryFallbackPicture() { return CSkin::LoadSkinImage(L"images\\nav-scan-lg.png"); }
+
 CChildPage::~CChildPage() { Destroy(); }
 
 HWND CChildPage::Create(HWND parent, HINSTANCE resources) {

@@ -3,7 +3,14 @@
 
 #include "base/UniqueResource.h"
 
+#include <gdiplus.h>
+
+#include <memory>
+
 class ICommonInterface;
+
+// The picture a category row shows when the definitions give it none.
+std::unique_ptr<Gdiplus::Image> CategoryFallbackPicture();
 
 // A page of the main window: a child dialog from a template of the resource
 // module, painted on the skin's client background, whose static controls

@@ -244,6 +244,7 @@ void CDlgScan::OnAddNodes(WPARAM imagesOffered, TraceNodeBatch& batch) {
                 data->picture.reset(r.image->Clone());
             }
         }
+        if (level == 1 && !data->picture) data->picture = CategoryFallbackPicture();
         TreeBatchRecord record{};
         const bool atRoot = level == 1 || (busy && level == 3);
         record.parentIndex = atRoot ? -1 : lastIndex[level - 1];

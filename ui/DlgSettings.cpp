@@ -40,6 +40,7 @@ void CDlgSettings::OnAddNodes(TraceNodeBatch& batch) {
         if (r.help) data->description = r.help;
         data->id = reinterpret_cast<INT_PTR>(r.node);
         if (r.image) data->picture.reset(r.image->Clone());  // the catalogue keeps its own
+        if (r.level == 1 && !data->picture) data->picture = CategoryFallbackPicture();
         TreeBatchRecord record{};
         record.parentIndex = r.level == 1 ? -1 : lastIndex[r.level - 1];
         record.info.parent = r.level == 1 ? m_tree.Model().Root() : m_last[r.level - 1];

@@ -62,7 +62,8 @@ std::string CleanDoneSummary(const CleanDoneTexts& texts, int cleaned, int faile
     std::string out = RtfSummaryHeader() + RtfText(texts.title, false) + "\\par \\par " +
                       RtfFormat(texts.cleaned, cleaned) + "\\par ";
     if (failed > 0) out += RtfFormat(texts.failed, failed);
-    return out + CategoryLines(categories);
+    // A blank line before the categories, as in the other summaries.
+    return out + "\\par " + CategoryLines(categories);
 }
 
 std::string RunningSummary(const std::wstring& title, const std::vector<CategoryFigure>& categories) {

@@ -191,7 +191,7 @@ TEST_F(MainWindowTest, ScanFillsTheTreeCountsAndSummary) {
     }
     EXPECT_EQ(items, 6);
     const std::wstring summary = Scan().SummaryText();
-    EXPECT_NE(summary.find(L"6 privacy traces were found"), std::wstring::npos) << Utf8(summary);
+    EXPECT_NE(summary.find(L"Privacy traces found on your computer: 6"), std::wstring::npos) << Utf8(summary);
     // The category name outside ASCII arrives whole, with its count.
     EXPECT_NE(summary.find(L"Syst\u00e8me \u65e5: 1"), std::wstring::npos) << Utf8(summary);
     EXPECT_NE(summary.find(L"Internet: 5"), std::wstring::npos) << Utf8(summary);
@@ -215,7 +215,7 @@ TEST_F(MainWindowTest, UntickedTracesStayOnDiskAfterTheClean) {
     for (const wchar_t* gone : {L"cache\\page1.html", L"cache\\page2.html", L"cookies\\tracker.txt", L"cookies\\bank.txt"})
         EXPECT_FALSE(PathExists(dir / gone)) << Utf8(gone);
     EXPECT_EQ(main->CleanedCount(), 4u);
-    EXPECT_NE(Scan().SummaryText().find(L"4 traces were erased"), std::wstring::npos) << Utf8(Scan().SummaryText());
+    EXPECT_NE(Scan().SummaryText().find(L"Traces erased: 4"), std::wstring::npos) << Utf8(Scan().SummaryText());
     EXPECT_EQ(restartQuestions, 0);
 }
 
