@@ -107,9 +107,12 @@ int RunMainWindow(const std::wstring& commandLine, const std::wstring& title, CS
         {
             // 9, 10: the main window and the message loop.
             CMainDlg main(ResourceInstance(), RealMainWindowSeams(ResourceInstance()));
+            // The modes are set before the window exists: its creation starts
+            // the load, whose restart step must already know that a
+            // scan-only run removes nothing.
+            if (Holds(commandLine, L"--autoscan")) main.SetAutoScan(true);
+            else if (Holds(commandLine, L"--scanonly")) main.SetScanOnly(true);
             if (main.Create()) {
-                if (Holds(commandLine, L"--autoscan")) main.SetAutoScan(true);
-                else if (Holds(commandLine, L"--scanonly")) main.SetScanOnly(true);
                 ShowWindow(main.Window(), SW_SHOW);
                 exitCode = RunMessageLoop(main);
             }

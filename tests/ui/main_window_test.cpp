@@ -17,6 +17,8 @@
 #include "ui/DlgScan.h"
 #include "ui/DlgSettings.h"
 #include "ui/MainDlg.h"
+#include "ui/SmallDialogs.h"
+#include "skin/StringIds.h"
 #include "ui/Skin.h"
 
 using enginetest::EngineFiles;
@@ -316,6 +318,27 @@ TEST_F(MainWindowTest, NavigationSwitchesPagesAndTheScanEntryScansOnItsOwnPage) 
     main->SelectPage(CMainDlg::kScanPage);
     EXPECT_EQ(Scan().State(), ScanState::Scanning);
     PumpUntil([&] { return Scan().State() == ScanState::Results; });
+}
+
+// The typed confirmation in a real dialog: OK only while the box holds the
+// word exactly.
+TEST_F(MainWindowTest, ConfirmationEnablesOkOnlyForTheExactWord) {
+    CDlgConfirm confirm;
+    confirm.SetMessageId(IDS_CONFIRM_SYSTEM_SHRED);
+    HWND dialog = confirm.Create(main->Window(), s_resources);
+    ASSERT_TRUE(dialog);
+    wchar_t message[64] = {};
+    GetDlgItemTextW(dialog, IDC_CONFIRM_TEXT, message, 64);
+    EXPECT_EQ(std::wstring(message).rfind(L"Some of the items", 0), 0u);
+    const struct {
+        const wchar_t* typed;
+        bool enabled;
+    } cases[] = {{L"", false}, {L"shred", false}, {L"SHRED", true}, {L"SHRE", false}, {L"SHRED", true}};
+    for (const auto& c : cases) {
+        SetDlgItemTextW(dialog, IDC_CONFIRM_EDIT, c.typed);
+        EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog, IDOK)) != FALSE, c.enabled) << Utf8(c.typed);
+    }
+    DestroyWindow(dialog);
 }
 
 }  // namespace
