@@ -320,6 +320,19 @@ TEST_F(MainWindowTest, NavigationSwitchesPagesAndTheScanEntryScansOnItsOwnPage) 
     PumpUntil([&] { return Scan().State() == ScanState::Results; });
 }
 
+// A cancelled scan still shows its results and never cleans on its own.
+TEST_F(MainWindowTest, CancelledScanShowsResultsAndNeverCleansAutomatically) {
+    main->Preferences().SetNumber(PREF_AUTO_CLEAN, 1);
+    SendMessageW(ScanItem(IDC_SCAN_START), BM_CLICK, 0, 0);
+    ASSERT_EQ(Scan().State(), ScanState::Scanning);
+    SendMessageW(ScanItem(IDC_SCAN_CANCEL), BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsWindowEnabled(ScanItem(IDC_SCAN_CANCEL)));
+    ASSERT_TRUE(PumpUntil([&] { return Scan().State() == ScanState::Results; }));
+    Pump(600);  // past the automatic clean's 200 ms
+    EXPECT_EQ(Scan().State(), ScanState::Results);
+    EXPECT_TRUE(PathExists(dir / L"cache\\page1.html"));
+}
+
 // The typed confirmation in a real dialog: OK only while the box holds the
 // word exactly.
 TEST_F(MainWindowTest, ConfirmationEnablesOkOnlyForTheExactWord) {
