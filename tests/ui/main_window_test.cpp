@@ -18,6 +18,8 @@
 #include "ui/DlgSettings.h"
 #include "ui/MainDlg.h"
 #include "ui/SmallDialogs.h"
+#include "updater/MarlodinWrapper.h"
+#include <shlobj.h>
 #include "skin/StringIds.h"
 #include "ui/Skin.h"
 
@@ -331,6 +333,37 @@ TEST_F(MainWindowTest, CancelledScanShowsResultsAndNeverCleansAutomatically) {
     Pump(600);  // past the automatic clean's 200 ms
     EXPECT_EQ(Scan().State(), ScanState::Results);
     EXPECT_TRUE(PathExists(dir / L"cache\\page1.html"));
+}
+
+// The about page's buttons reach the update service library (bound afresh
+// from the shared folder for each call) and the links go through the seam;
+// the sign-up page is offered once when the window opens.
+TEST_F(MainWindowTest, AboutPageUsesTheUpdateLibraryAndTheLinks) {
+    const std::wstring library = SharedQuilletPath(TheSkin().GetString(L"quillet_path"));
+    ASSERT_FALSE(library.empty());
+    const std::wstring folder = library.substr(0, library.rfind(L'\\'));
+    SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW((ModuleFolder(nullptr) + L"Quillet3.dll").c_str(), library.c_str(), FALSE));
+    SetEnvironmentVariableW(L"QUILLET_LOG", (dir / L"quillet.log").c_str());
+    // The sign-up page is offered once a preferences file exists (not at the
+    // very first start).
+    const std::wstring preferences = main->Preferences().PreferencesPath();
+    CloseMain();
+    ASSERT_TRUE(WriteFileBytes(preferences, "<config><firstrun>no</firstrun></config>"));
+    OpenMain();
+    HWND about = main->PageWindow(CMainDlg::kAboutPage);
+    main->SelectPage(CMainDlg::kAboutPage);
+    for (int id : {IDC_ABOUT_UPDATE, IDC_ABOUT_UPDATE_SETTINGS, IDC_ABOUT_SUPPORT, IDC_ABOUT_HELP})
+        SendMessageW(GetDlgItem(about, id), BM_CLICK, 0, 0);
+    CloseMain();
+    SetEnvironmentVariableW(L"QUILLET_LOG", nullptr);
+    DeleteFileW(library.c_str());
+    std::string log;
+    ReadFileBytes(dir / L"quillet.log", log);
+    EXPECT_NE(log.find("CollectEmail"), std::string::npos) << log;
+    EXPECT_NE(log.find("USDoAllUpdatesWithUI"), std::string::npos) << log;
+    EXPECT_NE(log.find("USShowUpdatesSettingsDialog"), std::string::npos) << log;
+    EXPECT_EQ(opened.size(), 2u);
 }
 
 // The typed confirmation in a real dialog: OK only while the box holds the
