@@ -9,9 +9,14 @@
 #include "app/ScanTask.h"
 #include "app/StartupMessageBox.h"
 #include "app/SurveyReport.h"
+#include <commctrl.h>
+
+#include "base/ComPtr.h"
 #include "base/FileBytes.h"
+#include "base/GdiplusSession.h"
 #include "base/UniqueResource.h"
 #include "skin/StringIds.h"
+#include "ui/MainDlg.h"
 #include "ui/Skin.h"
 
 namespace {
@@ -20,6 +25,7 @@ HMODULE g_resourceInstance = nullptr;
 HBRUSH g_backgroundBrush = nullptr;
 
 const UINT kMessageStyle = MB_OK | MB_ICONEXCLAMATION;
+const wchar_t kRunOnceKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 
 bool Holds(const std::wstring& text, const wchar_t* part) { return text.find(part) != std::wstring::npos; }
 
@@ -68,7 +74,68 @@ void RunOneShotCommand(OneShotCommand command, const StartupContext& context, CS
     }
 }
 
+// The normal run: one instance with the main window and its message loop.
+int RunMainWindow(const std::wstring& commandLine, const std::wstring& title, CSkin& skin) {
+    // 1-3: the single-instance mutex; a second start brings the first to
+    // the front (and, with --shutdown, asks it to close).
+    UniqueHandle mutex(CreateMutexW(nullptr, TRUE, title.c_str()));
+    const bool second = !mutex || GetLastError() == ERROR_ALREADY_EXISTS;
+    const std::wstring appName = skin.GetString(L"app_name");
+    if (second) {
+        if (HWND running = FindWindowW(nullptr, title.c_str())) SwitchToThisWindow(running, TRUE);
+        if (HWND running = FindWindowW(nullptr, appName.c_str()); running && Holds(commandLine, L"--shutdown"))
+            PostMessageW(running, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    if (Holds(commandLine, L"--shutdown")) return 0;
+
+    // 4: the restart entry of an earlier run has done its work.
+    HKEY runOnce = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunOnceKey, 0, KEY_SET_VALUE, &runOnce) == ERROR_SUCCESS) {
+        RegDeleteValueW(runOnce, appName.c_str());
+        RegCloseKey(runOnce);
+    }
+
+    // 5, 6: COM, the common controls, rich edit and GDI+.
+    ComInitGuard com(COINIT_APARTMENTTHREADED);
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_BAR_CLASSES | ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+    UniqueModule richEdit(LoadLibraryW(L"RICHED20.DLL"));
+    int exitCode = 0;
+    {
+        GdiplusSession gdiplus;
+        {
+            // 9, 10: the main window and the message loop.
+            CMainDlg main(ResourceInstance(), RealMainWindowSeams(ResourceInstance()));
+            // The modes are set before the window exists: its creation starts
+            // the load, whose restart step must already know that a
+            // scan-only run removes nothing.
+            if (Holds(commandLine, L"--autoscan")) main.SetAutoScan(true);
+            else if (Holds(commandLine, L"--scanonly")) main.SetScanOnly(true);
+            if (main.Create()) {
+                ShowWindow(main.Window(), SW_SHOW);
+                exitCode = RunMessageLoop(main);
+            }
+        }
+        // 11: the skin's fonts go while GDI+ still runs.
+        skin.Reset();
+    }
+    return exitCode;
+}
+
 }  // namespace
+
+int RunMessageLoop(CMainDlg& main) {
+    MSG message;
+    int result;
+    while ((result = GetMessageW(&message, nullptr, 0, 0)) != 0) {
+        if (result == -1) return 0;
+        if (main.PreTranslate(message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
 
 OneShotCommand FindOneShotCommand(const std::wstring& commandLine) {
     static const struct {
@@ -186,7 +253,5 @@ int RunVelsprit(const std::wstring& commandLine) {
         return 0;
     }
 
-    // The normal run with the main window comes with the window classes;
-    // until then a start without a one-shot command ends here.
-    return 0;
+    return RunMainWindow(commandLine, context.title, skin);
 }

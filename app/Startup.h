@@ -33,6 +33,11 @@ HMODULE ResourceInstance();
 // start-up has made it.
 HBRUSH BackgroundBrush();
 
+class CMainDlg;
+// The message loop of the user-interface thread: the main window's filter
+// first; returns the quit message's code.
+int RunMessageLoop(CMainDlg& main);
+
 // Runs the program with the argument text (without the program's name) and
 // returns the exit code.
 int RunVelsprit(const std::wstring& commandLine);

@@ -245,12 +245,18 @@ TEST_F(VelspritProgram, ReportInstallAndUninstall) {
     EXPECT_EQ(Messages(), "");
 }
 
-TEST_F(VelspritProgram, StartsWithoutCommandEndQuietly) {
+// A normal start opens the main window, which loads the definitions: in
+// this folder there are none, so it says so once and ends cleanly. With
+// --shutdown and no instance running nothing is shown at all.
+TEST_F(VelspritProgram, NormalStartWithoutDefinitionsReportsAndEnds) {
+    EXPECT_EQ(Run(L"--shutdown"), 0u);
+    EXPECT_EQ(Messages(), "");
     EXPECT_EQ(Run(L"--autoscan"), 0u);
-    EXPECT_EQ(Run(L""), 0u);
     EXPECT_TRUE(ScanTasks().empty());
     EXPECT_TRUE(m_server.requests().empty());
-    EXPECT_EQ(Messages(), "");
+    EXPECT_EQ(Messages(),
+              "Velsprit Privacy Cleaner|10|The privacy definitions could not be loaded. Please reinstall the "
+              "application.\r\n");
 }
 
 TEST_F(VelspritProgram, MalformedSkinIsReported) {

@@ -1,0 +1,390 @@
+// The real main window in this process against definitions of the test's
+// own: listing, scanning into the results tree, unticking, cleaning, the
+// summaries, the state machine, the restart offer and closing during work.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <memory>
+
+#include "../engine/EngineTestSupport.h"
+#include "app/PrefId.h"
+#include "base/FileBytes.h"
+#include "base/GdiplusSession.h"
+#include "base/UniqueResource.h"
+#include "skin/DialogIds.h"
+#include "support/TempDir.h"
+#include "ui/DlgScan.h"
+#include "ui/DlgSettings.h"
+#include "ui/MainDlg.h"
+#include "ui/SmallDialogs.h"
+#include "updater/MarlodinWrapper.h"
+#include <shlobj.h>
+#include "skin/StringIds.h"
+#include "ui/Skin.h"
+
+using enginetest::EngineFiles;
+using enginetest::Utf8;
+using namespace testsupport;
+
+namespace {
+
+// Two categories (one with a name outside ASCII), three entities over the
+// test's folders; the cookies entity keeps what the whitelist names.
+std::string Definitions(const std::wstring& root) {
+    const std::string r = Utf8(root);
+    return "<tessor_def version=\"7\" date=\"2026-12-01\">"
+           "<Category Name=\"Internet\" Help=\"h\"><Application Name=\"Fox\">"
+           "<Entity Name=\"Cache\" Help=\"h\"><Item Type=\"Folder\" Location=\"" + r +
+           "\\cache\\\" Action=\"All\"/></Entity>"
+           "<Entity Name=\"Cookies\" Help=\"h\" Whitelist=\"1\"><Item Type=\"Folder\" Location=\"" + r +
+           "\\cookies\\\" Action=\"All\"/></Entity></Application></Category>"
+           "<Category Name=\"Syst\xC3\xA8me \xE6\x97\xA5\" Help=\"h\"><Application Name=\"Logs\">"
+           "<Entity Name=\"Old logs\" Help=\"h\"><Item Type=\"Folder\" Location=\"" + r +
+           "\\logs\\\" Action=\"All\"/></Entity></Application></Category></tessor_def>";
+}
+
+class MainWindowTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_BAR_CLASSES | ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+        InitCommonControlsEx(&controls);
+        s_richEdit = LoadLibraryW(L"RICHED20.DLL");
+        s_resources = LoadLibraryW(L"resources.dll");
+        s_gdiplus = new GdiplusSession;
+        ASSERT_TRUE(s_resources);
+        ASSERT_TRUE(TheSkin().Load(s_resources, ModuleFolder(nullptr) + L"ui.xml"));
+    }
+    static void TearDownTestSuite() {
+        TheSkin().Reset();
+        delete s_gdiplus;
+    }
+
+    void SetUp() override {
+        for (const wchar_t* f : {L"cache", L"cookies", L"logs"}) ASSERT_TRUE(CreateDirectoryW((dir / f).c_str(), nullptr));
+        for (const wchar_t* f : {L"cache\\page1.html", L"cache\\page2.html", L"cache\\keep.html",
+                                 L"cookies\\tracker.txt", L"cookies\\bank.txt", L"logs\\old.log"})
+            ASSERT_TRUE(WriteFileBytes(dir / f, "trace"));
+        ASSERT_TRUE(files.WriteDatabase(Definitions(dir.path())));
+        SetEnvironmentVariableW(L"VELSPRIT_MESSAGE_LOG", (dir / L"messages.log").c_str());
+        OpenMain();
+    }
+    void OpenMain() {
+        MainWindowSeams seams;
+        seams.askRestart = [this](HWND) {
+            ++restartQuestions;
+            return false;
+        };
+        seams.restartMachine = [this] { ++restarts; };
+        seams.openUrl = [this](const std::wstring& url) { opened.push_back(url); };
+        main = std::make_unique<CMainDlg>(s_resources, seams);
+        main->Engine().SetDatabasePath(files.DatabasePath());
+        // Preferences of earlier tests must not decide this one.
+        main->Preferences().SetNumber(PREF_AUTO_CLEAN, 0);
+        main->Preferences().SetNumber(PREF_SCAN_ERASE_NO_SHOW, 0);
+        ASSERT_TRUE(main->Create());
+        ShowWindow(main->Window(), SW_SHOW);
+        ASSERT_TRUE(PumpUntil([&] { return main->IsUIEnabled(); })) << "the listing did not finish";
+        main->Preferences().SetNumber(PREF_AUTO_CLEAN, 0);
+        main->Preferences().SetNumber(PREF_SCAN_ERASE_NO_SHOW, 0);
+    }
+    void TearDown() override {
+        CloseMain();
+        SetEnvironmentVariableW(L"VELSPRIT_MESSAGE_LOG", nullptr);
+    }
+    void CloseMain() {
+        if (main && main->Window()) DestroyWindow(main->Window());
+        main.reset();
+        // The main window posted its quit message; it must not end the next test's loop.
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {}
+    }
+
+    template <typename Condition>
+    bool PumpUntil(Condition done, DWORD timeoutMs = 30000) {
+        const DWORD start = GetTickCount();
+        MSG m;
+        while (!done()) {
+            if (GetTickCount() - start > timeoutMs) return false;
+            MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+                if (m.message == WM_QUIT) continue;
+                if (main && main->PreTranslate(m)) continue;
+                TranslateMessage(&m);
+                DispatchMessageW(&m);
+            }
+        }
+        return true;
+    }
+    void Pump(DWORD ms) {
+        const DWORD start = GetTickCount();
+        PumpUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000);
+    }
+
+    CDlgScan& Scan() { return main->ScanPage(); }
+    HWND ScanItem(int id) { return GetDlgItem(Scan().Window(), id); }
+    void Click(int id) { PostMessageW(ScanItem(id), BM_CLICK, 0, 0); }
+
+    void RunScan() {
+        Click(IDC_SCAN_START);
+        ASSERT_TRUE(PumpUntil([&] { return Scan().State() == ScanState::Results; })) << "the scan did not finish";
+        PumpUntil([&] { return !main->Engine().IsWorkerRunning(); });
+    }
+    void RunClean() {
+        Click(IDC_SCAN_CLEAN);
+        ASSERT_TRUE(PumpUntil([&] { return Scan().State() == ScanState::Cleaned; })) << "the clean did not finish";
+        PumpUntil([&] { return !main->Engine().IsWorkerRunning(); });
+    }
+    // The tree row whose text ends with the name.
+    TreeNode* Row(const std::wstring& suffix) {
+        std::vector<TreeNode*> stack{Scan().Tree().Model().Root()};
+        while (!stack.empty()) {
+            TreeNode* n = stack.back();
+            stack.pop_back();
+            if (n->data && n->data->text.size() >= suffix.size() &&
+                n->data->text.compare(n->data->text.size() - suffix.size(), suffix.size(), suffix) == 0)
+                return n;
+            stack.insert(stack.end(), n->children.begin(), n->children.end());
+        }
+        return nullptr;
+    }
+    // Unticks a row as the user does with the keyboard: make it current, space.
+    void Untick(TreeNode* row) {
+        Scan().Tree().SetCurrent(row, false, true);
+        SendMessageW(Scan().Tree().Window(), WM_KEYDOWN, VK_SPACE, 0);
+        Pump(50);
+    }
+    std::string MessageLog() {
+        std::string text;
+        ReadFileBytes(dir / L"messages.log", text);
+        return text;
+    }
+
+    static inline HMODULE s_resources = nullptr;
+    static inline HMODULE s_richEdit = nullptr;
+    static inline GdiplusSession* s_gdiplus = nullptr;
+    TempDir dir;
+    EngineFiles files;
+    std::unique_ptr<CMainDlg> main;
+    int restartQuestions = 0, restarts = 0;
+    std::vector<std::wstring> opened;
+};
+
+TEST_F(MainWindowTest, ListingFillsTheSettingsTreeAndReadiesTheScanPage) {
+    // 2 categories, 2 applications, 3 entities.
+    EXPECT_EQ(main->SettingsPage().Tree().Model().NodeCount(), 7u) << MessageLog() << main->DefinitionsVersion();
+    EXPECT_EQ(Scan().State(), ScanState::Idle);
+    EXPECT_TRUE(IsWindowEnabled(ScanItem(IDC_SCAN_START)));
+    EXPECT_TRUE(main->IsCloseAllowed());
+    EXPECT_EQ(main->SelectedPage(), CMainDlg::kScanPage);
+    EXPECT_EQ(main->ScanFrameCount(), 30);
+    EXPECT_EQ(main->EraseFrameCount(), 30);
+}
+
+TEST_F(MainWindowTest, ScanFillsTheTreeCountsAndSummary) {
+    RunScan();
+    EXPECT_EQ(main->FoundCount(), 6u);
+    EXPECT_EQ(Scan().SelectedCount(), 6);
+    int items = 0;
+    std::vector<TreeNode*> stack{Scan().Tree().Model().Root()};
+    while (!stack.empty()) {
+        TreeNode* n = stack.back();
+        stack.pop_back();
+        items += n->Level() == 4;
+        stack.insert(stack.end(), n->children.begin(), n->children.end());
+    }
+    EXPECT_EQ(items, 6);
+    const std::wstring summary = Scan().SummaryText();
+    EXPECT_NE(summary.find(L"Privacy traces found on your computer: 6"), std::wstring::npos) << Utf8(summary);
+    // The category name outside ASCII arrives whole, with its count.
+    EXPECT_NE(summary.find(L"Syst\u00e8me \u65e5: 1"), std::wstring::npos) << Utf8(summary);
+    EXPECT_NE(summary.find(L"Internet: 5"), std::wstring::npos) << Utf8(summary);
+    EXPECT_NE(Scan().StatusLine().find(L"Selected for erasing: 6"), std::wstring::npos);
+    EXPECT_TRUE(IsWindowVisible(ScanItem(IDC_SCAN_CLEAN)));
+}
+
+TEST_F(MainWindowTest, UntickedTracesStayOnDiskAfterTheClean) {
+    RunScan();
+    TreeNode* keep = Row(L"keep.html");
+    TreeNode* logs = Row(L"Old logs");
+    ASSERT_TRUE(keep && logs);
+    Untick(keep);
+    EXPECT_EQ(Scan().SelectedCount(), 5);
+    Untick(logs);  // a whole entity: its one selected trace
+    EXPECT_EQ(Scan().SelectedCount(), 4);
+    RunClean();
+    EXPECT_NE(MessageLog().find("Do not ask me again"), std::string::npos) << "the clean was not confirmed";
+    EXPECT_TRUE(PathExists(dir / L"cache\\keep.html"));
+    EXPECT_TRUE(PathExists(dir / L"logs\\old.log"));
+    for (const wchar_t* gone : {L"cache\\page1.html", L"cache\\page2.html", L"cookies\\tracker.txt", L"cookies\\bank.txt"})
+        EXPECT_FALSE(PathExists(dir / gone)) << Utf8(gone);
+    EXPECT_EQ(main->CleanedCount(), 4u);
+    EXPECT_NE(Scan().SummaryText().find(L"Traces erased: 4"), std::wstring::npos) << Utf8(Scan().SummaryText());
+    EXPECT_EQ(restartQuestions, 0);
+}
+
+TEST_F(MainWindowTest, StateMachineRefusesOutOfOrderRequests) {
+    RunScan();
+    EXPECT_FALSE(Scan().SetState(ScanState::Cleaned));
+    EXPECT_FALSE(Scan().SetState(ScanState::Scanning));
+    EXPECT_EQ(Scan().State(), ScanState::Results);
+    // Nothing was cleaned by the refused request.
+    EXPECT_TRUE(PathExists(dir / L"cache\\page1.html"));
+    EXPECT_TRUE(Scan().SetState(ScanState::Idle));
+    EXPECT_FALSE(IsWindowVisible(Scan().Tree().Window()));
+}
+
+TEST_F(MainWindowTest, AutomaticCleanAfterAScanAsksNothing) {
+    main->Preferences().SetNumber(PREF_AUTO_CLEAN, 1);
+    RunScan();
+    ASSERT_TRUE(PumpUntil([&] { return Scan().State() == ScanState::Cleaned; }));
+    PumpUntil([&] { return !main->Engine().IsWorkerRunning(); });
+    EXPECT_EQ(MessageLog(), "");
+    EXPECT_FALSE(PathExists(dir / L"cache\\page1.html"));
+}
+
+TEST_F(MainWindowTest, NoQuestionOnceTheUserChoseNotToBeAsked) {
+    RunScan();
+    main->Preferences().SetNumber(PREF_SCAN_ERASE_NO_SHOW, 1);
+    RunClean();
+    EXPECT_EQ(MessageLog(), "");
+}
+
+TEST_F(MainWindowTest, CleanWithFailuresOffersARestart) {
+    main->Preferences().SetNumber(PREF_CLEAN_MODE, 1);
+    RunScan();
+    // A file held open without sharing cannot go now.
+    UniqueFile held(CreateFileW((dir / L"logs\\old.log").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    RunClean();
+    EXPECT_GT(main->FailedCount(), 0u);
+    EXPECT_EQ(restartQuestions, 1);
+    EXPECT_EQ(restarts, 0);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", 0,
+                            KEY_QUERY_VALUE | KEY_SET_VALUE, &key), ERROR_SUCCESS);
+    const std::wstring name = TheSkin().GetString(L"app_name");
+    EXPECT_EQ(RegQueryValueExW(key, name.c_str(), nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    RegDeleteValueW(key, name.c_str());
+    RegCloseKey(key);
+    main->Preferences().SetNumber(PREF_CLEAN_MODE, 0);
+}
+
+// What a clean left for the restart goes at the next load, which shows the
+// busy page meanwhile; the window stays disabled until the catalogue is listed.
+TEST_F(MainWindowTest, WorkLeftForTheRestartKeepsTheWindowDisabledUntilListed) {
+    const std::wstring folder = main->Engine().GetDeleteOnRebootFolder();
+    ASSERT_FALSE(folder.empty());
+    CloseMain();
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring leftover = folder + L"\\leftover.tmp";
+    ASSERT_TRUE(WriteFileBytes(leftover, "left"));
+    OpenMain();
+    EXPECT_EQ(main->SettingsPage().Tree().Model().NodeCount(), 7u);
+    EXPECT_EQ(Scan().State(), ScanState::Idle);
+    EXPECT_FALSE(PathExists(leftover));
+}
+
+TEST_F(MainWindowTest, ClosingDuringAScanCancelsIt) {
+    for (int i = 0; i < 300; ++i) WriteFileBytes(dir / (L"cache\\f" + std::to_wstring(i)), "x");
+    // Clicked synchronously: the worker reports by sent messages, which this
+    // thread does not take until it waits, so the scan still runs below.
+    SendMessageW(ScanItem(IDC_SCAN_START), BM_CLICK, 0, 0);
+    ASSERT_EQ(Scan().State(), ScanState::Scanning);
+    EXPECT_FALSE(main->IsCloseAllowed());
+    // Alt+F4 does nothing while work runs.
+    SendMessageW(main->Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(IsWindow(main->Window()));
+    SendMessageW(main->Window(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(main->Window());
+    EXPECT_FALSE(main->Engine().IsWorkerRunning());
+    EXPECT_TRUE(PathExists(dir / L"cache\\page1.html"));
+}
+
+TEST_F(MainWindowTest, NavigationSwitchesPagesAndTheScanEntryScansOnItsOwnPage) {
+    main->SelectPage(CMainDlg::kAboutPage);
+    EXPECT_TRUE(IsWindowVisible(main->PageWindow(CMainDlg::kAboutPage)));
+    EXPECT_FALSE(IsWindowVisible(main->PageWindow(CMainDlg::kScanPage)));
+    // The definitions version reached the about page.
+    wchar_t version[16] = {};
+    GetDlgItemTextW(main->PageWindow(CMainDlg::kAboutPage), IDC_ABOUT_DEFS_VERSION, version, 16);
+    EXPECT_STREQ(version, L"7");
+    main->ShowAboutPage();
+    main->SelectPage(CMainDlg::kScanPage);  // hiding the about page forgets the remembered page
+    main->SelectPage(CMainDlg::kSettingsPage);
+    main->ReturnToPage();
+    EXPECT_EQ(main->SelectedPage(), CMainDlg::kSettingsPage);
+    // From another page the scan entry only switches; on its page it scans.
+    main->SelectPage(CMainDlg::kScanPage);
+    EXPECT_EQ(Scan().State(), ScanState::Idle);
+    main->SelectPage(CMainDlg::kScanPage);
+    EXPECT_EQ(Scan().State(), ScanState::Scanning);
+    PumpUntil([&] { return Scan().State() == ScanState::Results; });
+}
+
+// A cancelled scan still shows its results and never cleans on its own.
+TEST_F(MainWindowTest, CancelledScanShowsResultsAndNeverCleansAutomatically) {
+    main->Preferences().SetNumber(PREF_AUTO_CLEAN, 1);
+    SendMessageW(ScanItem(IDC_SCAN_START), BM_CLICK, 0, 0);
+    ASSERT_EQ(Scan().State(), ScanState::Scanning);
+    SendMessageW(ScanItem(IDC_SCAN_CANCEL), BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsWindowEnabled(ScanItem(IDC_SCAN_CANCEL)));
+    ASSERT_TRUE(PumpUntil([&] { return Scan().State() == ScanState::Results; }));
+    Pump(600);  // past the automatic clean's 200 ms
+    EXPECT_EQ(Scan().State(), ScanState::Results);
+    EXPECT_TRUE(PathExists(dir / L"cache\\page1.html"));
+}
+
+// The about page's buttons reach the update service library (bound afresh
+// from the shared folder for each call) and the links go through the seam;
+// the sign-up page is offered once when the window opens.
+TEST_F(MainWindowTest, AboutPageUsesTheUpdateLibraryAndTheLinks) {
+    const std::wstring library = SharedQuilletPath(TheSkin().GetString(L"quillet_path"));
+    ASSERT_FALSE(library.empty());
+    const std::wstring folder = library.substr(0, library.rfind(L'\\'));
+    SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW((ModuleFolder(nullptr) + L"Quillet3.dll").c_str(), library.c_str(), FALSE));
+    SetEnvironmentVariableW(L"QUILLET_LOG", (dir / L"quillet.log").c_str());
+    // The sign-up page is offered once a preferences file exists (not at the
+    // very first start).
+    const std::wstring preferences = main->Preferences().PreferencesPath();
+    CloseMain();
+    ASSERT_TRUE(WriteFileBytes(preferences, "<config><firstrun>no</firstrun></config>"));
+    OpenMain();
+    HWND about = main->PageWindow(CMainDlg::kAboutPage);
+    main->SelectPage(CMainDlg::kAboutPage);
+    for (int id : {IDC_ABOUT_UPDATE, IDC_ABOUT_UPDATE_SETTINGS, IDC_ABOUT_SUPPORT, IDC_ABOUT_HELP})
+        SendMessageW(GetDlgItem(about, id), BM_CLICK, 0, 0);
+    CloseMain();
+    SetEnvironmentVariableW(L"QUILLET_LOG", nullptr);
+    DeleteFileW(library.c_str());
+    std::string log;
+    ReadFileBytes(dir / L"quillet.log", log);
+    EXPECT_NE(log.find("CollectEmail"), std::string::npos) << log;
+    EXPECT_NE(log.find("USDoAllUpdatesWithUI"), std::string::npos) << log;
+    EXPECT_NE(log.find("USShowUpdatesSettingsDialog"), std::string::npos) << log;
+    EXPECT_EQ(opened.size(), 2u);
+}
+
+// The typed confirmation in a real dialog: OK only while the box holds the
+// word exactly.
+TEST_F(MainWindowTest, ConfirmationEnablesOkOnlyForTheExactWord) {
+    CDlgConfirm confirm;
+    confirm.SetMessageId(IDS_CONFIRM_SYSTEM_SHRED);
+    HWND dialog = confirm.Create(main->Window(), s_resources);
+    ASSERT_TRUE(dialog);
+    wchar_t message[64] = {};
+    GetDlgItemTextW(dialog, IDC_CONFIRM_TEXT, message, 64);
+    EXPECT_EQ(std::wstring(message).rfind(L"Some of the items", 0), 0u);
+    const struct {
+        const wchar_t* typed;
+        bool enabled;
+    } cases[] = {{L"", false}, {L"shred", false}, {L"SHRED", true}, {L"SHRE", false}, {L"SHRED", true}};
+    for (const auto& c : cases) {
+        SetDlgItemTextW(dialog, IDC_CONFIRM_EDIT, c.typed);
+        EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog, IDOK)) != FALSE, c.enabled) << Utf8(c.typed);
+    }
+    DestroyWindow(dialog);
+}
+
+}  // namespace
