@@ -56,3 +56,5 @@
 #define IDS_SCAN_READY 205
 #define IDS_ABOUT_TEXT 206
 #define IDS_VISIT_WEBSITE 207
+#define IDS_USER_DEFINED_MARK 209  // after the name of the user's own definition entries
+#define IDS_USER_DEFINITIONS_LEFT_OUT 208  // the user's own definition files with faults

@@ -6,6 +6,8 @@
 #include "engine/EngineMessages.h"
 #include "engine/TraceNodes.h"
 #include "skin/DialogIds.h"
+#include "skin/StringIds.h"
+#include "ui/Skin.h"
 #include "ui/ICommonInterface.h"
 
 BOOL CDlgSettings::OnInitDialog() {
@@ -22,6 +24,20 @@ BOOL CDlgSettings::OnInitDialog() {
     return TRUE;
 }
 
+namespace {
+
+// Listing records name catalogue nodes; their level says which kind.
+bool IsUserDefined(const TraceNodeInfo& record) {
+    switch (record.level) {
+    case 1: return static_cast<const TraceCategory*>(record.node)->userDefined != 0;
+    case 2: return static_cast<const TraceApplication*>(record.node)->userDefined != 0;
+    case 3: return static_cast<const TraceEntity*>(record.node)->userDefined != 0;
+    default: return false;
+    }
+}
+
+}  // namespace
+
 void CDlgSettings::Refresh() {
     m_tree.Clear();
     for (auto& last : m_last) last = nullptr;
@@ -37,6 +53,8 @@ void CDlgSettings::OnAddNodes(TraceNodeBatch& batch) {
         auto data = std::make_unique<NODE_DATA>();
         data->level = r.level;
         data->text = r.name ? r.name : L"";
+        // The user's own entries are marked as the user's.
+        if (IsUserDefined(r)) data->text += L" " + TheSkin().LoadResString(IDS_USER_DEFINED_MARK);
         if (r.help) data->description = r.help;
         data->id = reinterpret_cast<INT_PTR>(r.node);
         if (r.image) data->picture.reset(r.image->Clone());  // the catalogue keeps its own

@@ -229,6 +229,19 @@ void CMainDlg::OnPageChanged(int previous) {
 
 // ---- engine messages ----
 
+std::wstring UserDefinitionsProblemsText(const std::wstring& intro, const std::wstring& folder,
+                                         const std::vector<CTraceEngine::UserDefinitionsProblem>& problems) {
+    constexpr size_t kShown = 10;
+    std::wstring text = intro + L"\n";
+    for (size_t i = 0; i < problems.size() && i < kShown; ++i) {
+        const auto& problem = problems[i];
+        text += L"\n" + folder + problem.file + (problem.line ? L", line " + std::to_wstring(problem.line) : L"") +
+                L": " + problem.message;
+    }
+    if (problems.size() > kShown) text += L"\n...";
+    return text;
+}
+
 void CMainDlg::OnLoadDone(bool loaded) {
     m_settings->Refresh();
     if (loaded && m_engine.ListCatalogue(m_settings->Window())) {
@@ -244,6 +257,16 @@ void CMainDlg::OnListDone() {
     m_listed = true;
     EnableUI(true);
     m_scan->SetState(ScanState::Idle);
+    // Faults of the user's own definition files, once a session; an
+    // unattended scan is never held up by a question.
+    const auto problems = m_engine.GetUserDefinitionsProblems();
+    if (!problems.empty() && !m_autoScan && !m_userDefinitionsReported) {
+        m_userDefinitionsReported = true;
+        AppMessageBox(m_window,
+                      UserDefinitionsProblemsText(TheSkin().LoadResString(IDS_USER_DEFINITIONS_LEFT_OUT),
+                                                  m_engine.GetUserDefinitionsFolder(), problems),
+                      MB_OK | MB_ICONWARNING);
+    }
     if (m_autoScan) {
         m_autoScan = false;
         m_scan->SetState(ScanState::Scanning);

@@ -33,6 +33,11 @@ MainWindowSeams RealMainWindowSeams(HINSTANCE resources);
 // paints its own chrome (title band, navigation bar, page header, window
 // boxes), holds the five pages, owns the trace engine and the preferences
 // and offers both to the pages through ICommonInterface.
+// The message naming the user's faulty definition files: the intro, then a
+// line per problem ("FOLDER\\FILE, line N: why"), at most ten.
+std::wstring UserDefinitionsProblemsText(const std::wstring& intro, const std::wstring& folder,
+                                         const std::vector<CTraceEngine::UserDefinitionsProblem>& problems);
+
 class CMainDlg : public ICommonInterface {
 public:
     enum Page { kScanPage = 0, kSettingsPage, kSchedulePage, kShredderPage, kAboutPage, kPageCount };
@@ -144,6 +149,7 @@ private:
     bool m_uiEnabled = false;
     bool m_closeAllowed = true;
     bool m_autoScan = false;
+    bool m_userDefinitionsReported = false;  // their faults are shown once a session
     bool m_engineBusy = false;
     bool m_listed = false;  // the catalogue of the last load has been listed
     bool m_emailAllowed = true;

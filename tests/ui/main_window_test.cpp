@@ -388,3 +388,42 @@ TEST_F(MainWindowTest, ConfirmationEnablesOkOnlyForTheExactWord) {
 }
 
 }  // namespace
+
+namespace {
+
+// A faulty definition file of the user's own is named, with its line, once
+// a session; the shipped definitions load all the same.
+TEST_F(MainWindowTest, TheUsersFaultyDefinitionFilesAreNamedOnce) {
+    CloseMain();
+    const std::wstring folder = CTraceEngine(TheSkin().GetString(L"company_name"), TheSkin().GetString(L"app_name"))
+                                    .GetUserDefinitionsFolder();
+    ASSERT_FALSE(folder.empty());
+    SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    ASSERT_TRUE(WriteFileBytes(folder + L"broken.xml", "<tessor_def>\n<Category Name=\"X\">\n</tessor_def>\n"));
+    ASSERT_TRUE(WriteFileBytes(folder + L"mine.xml",
+                               "<tessor_def><Category Name=\"Mine\" Help=\"m\"><Application Name=\"Tool\">"
+                               "<Entity Name=\"Cache\" Help=\"Removes it.\"><Item Type=\"Folder\" "
+                               "Location=\"%temp%\\no-such-tool\\\" Action=\"All\"/></Entity></Application>"
+                               "</Category></tessor_def>"));
+    OpenMain();
+    RemoveTree(folder);
+    const std::string log = MessageLog();
+    EXPECT_NE(log.find("broken.xml, line 3: "), std::string::npos) << log;
+    EXPECT_NE(log.find("left out"), std::string::npos) << log;
+    // The shipped definitions loaded all the same, and the sound file of the
+    // user's joined them, marked as the user's.
+    EXPECT_EQ(main->SettingsPage().Tree().Model().NodeCount(), 10u);
+    bool marked = false;
+    std::vector<TreeNode*> stack{main->SettingsPage().Tree().Model().Root()};
+    while (!stack.empty()) {
+        TreeNode* n = stack.back();
+        stack.pop_back();
+        if (n->data && n->data->text == L"Tool (yours)") marked = true;
+        stack.insert(stack.end(), n->children.begin(), n->children.end());
+    }
+    EXPECT_TRUE(marked);
+    RunScan();
+    EXPECT_EQ(MessageLog(), log) << "named once";
+}
+
+}  // namespace
