@@ -1,6 +1,8 @@
 // The stand-in update service library: its script, the story player, and
 // the real DLL loaded through the real binding.
 #include <gtest/gtest.h>
+
+#include "base/FileBytes.h"
 #include <shlobj.h>
 
 #include <mutex>
@@ -15,13 +17,6 @@
 using testsupport::TempDir;
 
 namespace {
-
-std::wstring ProgramFolder() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring text = path;
-    return text.substr(0, text.rfind(L'\\'));
-}
 
 std::string Narrow(const std::wstring& text) {
     std::string out;
@@ -207,8 +202,8 @@ protected:
     TempDir m_dir;
     const std::wstring m_script = m_dir / L"story.txt";
     const std::wstring m_log = m_dir / L"calls.log";
-    const std::wstring m_library = ProgramFolder() + L"\\Quillet3.dll";
-    const std::wstring m_partial = ProgramFolder() + L"\\quillet_partial.dll";
+    const std::wstring m_library = ModuleFolder(nullptr) + L"Quillet3.dll";
+    const std::wstring m_partial = ModuleFolder(nullptr) + L"quillet_partial.dll";
 };
 
 TEST_F(QuilletLibrary, UpdateStoryThroughTheBinding) {
@@ -352,17 +347,17 @@ TEST(QuilletPath, CommonProgramFilesPlusTheSkinString) {
 
 TEST(QuilletScript, ShippedStoryParsesCleanly) {
     QuilletScript script;
-    ASSERT_TRUE(LoadQuilletScript(ProgramFolder() + L"\\Quillet3.txt", script));
+    ASSERT_TRUE(LoadQuilletScript(ModuleFolder(nullptr) + L"Quillet3.txt", script));
     EXPECT_TRUE(script.problems.empty()) << Narrow(script.problems.empty() ? L"" : script.problems[0]);
     ASSERT_NE(script.Section(L"updates"), nullptr);
     EXPECT_NE(script.Section(L"stop"), nullptr);
-    EXPECT_FALSE(LoadQuilletScript(ProgramFolder() + L"\\no such story.txt", script));
+    EXPECT_FALSE(LoadQuilletScript(ModuleFolder(nullptr) + L"no such story.txt", script));
 
     // The ready stories of stories/.
     for (const wchar_t* name : {L"two-products", L"unknown-percent", L"failing", L"restart", L"cancelled",
                                 L"never-answers", L"demo"}) {
         QuilletScript story;
-        ASSERT_TRUE(LoadQuilletScript(ProgramFolder() + L"\\stories\\" + name + L".txt", story)) << Narrow(name);
+        ASSERT_TRUE(LoadQuilletScript(ModuleFolder(nullptr) + L"stories\\" + name + L".txt", story)) << Narrow(name);
         EXPECT_TRUE(story.problems.empty()) << Narrow(name);
         EXPECT_NE(story.Section(L"updates"), nullptr) << Narrow(name);
     }

@@ -6,6 +6,8 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include "base/FileBytes.h"
+
 #include <string>
 #include <vector>
 
@@ -20,13 +22,6 @@ namespace {
 
 const wchar_t kTitle[] = L"Aktualisierungs\x00fc" L"bersicht";
 const DWORD kWaitMs = 15000;
-
-std::wstring ProgramFolder() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring text = path;
-    return text.substr(0, text.rfind(L'\\'));
-}
 
 std::string Utf16Bytes(const std::wstring& text) {
     std::string bytes = "\xFF\xFE";
@@ -100,9 +95,9 @@ std::vector<HWND> UpdateWindows(DWORD processId) {
 class TavrelRun : public testing::Test {
 protected:
     void SetUp() override {
-        const std::wstring bin = ProgramFolder();
-        ASSERT_TRUE(CopyFileW((bin + L"\\tavrel.exe").c_str(), (m_dir / L"tavrel.exe").c_str(), FALSE));
-        ASSERT_TRUE(CopyFileW((bin + L"\\Quillet3.dll").c_str(), (m_dir / L"Quillet3.dll").c_str(), FALSE));
+        const std::wstring bin = ModuleFolder(nullptr);
+        ASSERT_TRUE(CopyFileW((bin + L"tavrel.exe").c_str(), (m_dir / L"tavrel.exe").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW((bin + L"Quillet3.dll").c_str(), (m_dir / L"Quillet3.dll").c_str(), FALSE));
         RegDeleteTreeW(HKEY_CURRENT_USER, m_key.c_str());
         Settings(L"<settings><GUID>{tavrel-run-test-" + std::to_wstring(GetCurrentProcessId()) +
                  L"}</GUID><UPDATE_REG_SETTINGS>" + m_key + L"</UPDATE_REG_SETTINGS></settings>");
@@ -369,7 +364,7 @@ TEST_F(TavrelRun, BrokenInstallations) {
 
     TearDown();
     SetUp();
-    ASSERT_TRUE(CopyFileW((ProgramFolder() + L"\\quillet_partial.dll").c_str(), (m_dir / L"Quillet3.dll").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW((ModuleFolder(nullptr) + L"quillet_partial.dll").c_str(), (m_dir / L"Quillet3.dll").c_str(), FALSE));
     const size_t process = Start(L"-fs");
     HWND window = WaitWindow(process);
     ASSERT_NE(window, nullptr);
