@@ -54,3 +54,10 @@
 // Settings page (the catalogue as a tree)
 #define IDC_SETTINGS_TREE_PLACE 1016
 #define IDC_SETTINGS_TREE 1017
+
+// The question about a program that runs while its traces would be cleaned
+#define IDD_RUNNING_PROGRAM 2640
+#define IDC_RUNNING_TEXT 2641
+#define IDC_RUNNING_CLOSE 2642
+#define IDC_RUNNING_SKIP 2643
+#define IDC_RUNNING_ANYWAY 2644

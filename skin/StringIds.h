@@ -58,3 +58,22 @@
 #define IDS_VISIT_WEBSITE 207
 #define IDS_USER_DEFINED_MARK 209  // after the name of the user's own definition entries
 #define IDS_USER_DEFINITIONS_LEFT_OUT 208  // the user's own definition files with faults
+#define IDS_RUNNING_QUESTION 270        // "%s" the application, "%s" its running programs
+#define IDS_RUNNING_MARK 271            // after the name of an application whose program runs
+#define IDS_RUNNING_TIP 272             // "%s": tooltip of such an application's row
+#define IDS_RUNNING_WAIT 273            // "%s": status line while programs are asked to close
+#define IDS_RUNNING_SKIPPED 274         // "%s": clean summary, applications left out while running
+#define IDS_RUNNING_NOT_CLOSED 275      // "%s": clean summary, applications that did not close in time
+#define IDS_RUNNING_UNATTENDED 276      // clean summary: why an unattended clean left them out
+#define IDS_CAVEAT_HEADING 277          // clean summary: files whose old contents may survive
+#define IDS_CAVEAT_COMPRESSED 278
+#define IDS_CAVEAT_SPARSE 279
+#define IDS_CAVEAT_ENCRYPTED 280
+#define IDS_CAVEAT_OTHER_NAMES 281
+#define IDS_CAVEAT_CLOUD 282
+#define IDS_CAVEAT_SOLID_STATE 283      // "%d": files on a disk that may keep older copies
+#define IDS_CAVEAT_DISK_UNKNOWN 284     // "%d": files on a disk that does not say
+#define IDS_CAVEAT_SHADOW_COPIES 285    // "%d": files on a drive with shadow copies
+#define IDS_CAVEAT_MORE 286             // "%d": files not listed
+#define IDS_CAVEAT_ADVICE 287           // before the advice
+#define IDS_RESTART_REPORT 288          // "%d" removed, "%d" handed to the restart

@@ -12,6 +12,7 @@
 #include "skin/DialogIds.h"
 #include "skin/StringIds.h"
 #include "ui/CheckBoxMessageBox.h"
+#include "ui/CleanNotes.h"
 #include "ui/Drawing.h"
 #include "ui/ICommonInterface.h"
 #include "ui/PaintBuffer.h"
@@ -97,6 +98,8 @@ bool CDlgScan::SetState(ScanState state) {
 }
 
 void CDlgScan::EnterIdle() {
+    // Whatever comes next is the user's doing.
+    m_unattended = false;
     ShowIdleControls();
     Common().EnableUI(true);
     if (IsWindowVisible(Window())) SetFocus(Item(IDC_SCAN_START));
@@ -122,6 +125,7 @@ void CDlgScan::EnterScanning() {
     ReleasePreview();
     Common().EnableUI(false);
     m_selectedCount = 0;
+    m_running = CRunningProgramsPlan();
     for (auto& last : m_last) last = nullptr;
     m_pictures.clear();
     m_tree.Clear();
@@ -286,9 +290,26 @@ void CDlgScan::OnScanDone(bool cancelled) {
     PutSummary(ScanDoneSummary(texts, found, CategoryFigures(false)));
     if (found == 0) Show(IDC_SCAN_CLEAN, false);
     SetStatusCounts(found);
+    // The engine looks at the running programs once the scan's worker has
+    // delivered this message and ended.
+    SetTimer(Window(), kMarkTimer, 100, nullptr);
     InvalidateRect(Window(), nullptr, TRUE);
     if (!cancelled && found > 0 && Common().GetNumber(PREF_AUTO_CLEAN) == 1)
         SetTimer(Window(), kAutoCleanTimer, 200, nullptr);
+    else
+        m_unattended = false;  // no clean follows on its own
+}
+
+// Applications whose programs run are marked in the results, so the user
+// sees it before cleaning; the tooltip names the programs.
+void CDlgScan::MarkRunningApplications(const std::vector<RunningApplication>& running) {
+    for (const RunningApplication& application : running) {
+        TreeNode* row = m_tree.Model().FindById(reinterpret_cast<INT_PTR>(application.node));
+        if (!row || !row->data) continue;
+        row->data->mark = Text(IDS_RUNNING_MARK);
+        row->data->description = FormatText(Text(IDS_RUNNING_TIP), {JoinNames(application.processes)});
+    }
+    InvalidateRect(m_tree.Window(), nullptr, FALSE);
 }
 
 void CDlgScan::OnCleanDone() {
@@ -296,9 +317,25 @@ void CDlgScan::OnCleanDone() {
     const int cleaned = static_cast<int>(Common().CleanedCount());
     const int failed = static_cast<int>(Common().FailedCount());
     const CleanDoneTexts texts{Text(IDS_CLEAN_DONE_SUMMARY), Text(IDS_CLEANED_SUMMARY), Text(IDS_FAILED_SUMMARY)};
-    PutSummary(CleanDoneSummary(texts, cleaned, failed, CategoryFigures(true)));
+    PutSummary(CleanDoneSummary(texts, cleaned, failed, CategoryFigures(true)) + CleanNotesRtf());
     Show(IDC_SCAN_SUMMARY, true);
+    m_unattended = false;
     if (failed > 0) Common().PromptRestart(Common().GetNumber(PREF_CLEAN_MODE) > 0);
+}
+
+std::string CDlgScan::CleanNotesRtf() {
+    const RunningNotesTexts running{Text(IDS_RUNNING_SKIPPED), Text(IDS_RUNNING_NOT_CLOSED),
+                                    Text(IDS_RUNNING_UNATTENDED)};
+    CaveatNotesTexts caveats;
+    caveats.heading = Text(IDS_CAVEAT_HEADING);
+    const UINT fileIds[] = {IDS_CAVEAT_COMPRESSED, IDS_CAVEAT_SPARSE, IDS_CAVEAT_ENCRYPTED, IDS_CAVEAT_OTHER_NAMES,
+                            IDS_CAVEAT_CLOUD};
+    for (size_t i = 0; i < 5; ++i) caveats.fileCaveats[i] = Text(fileIds[i]);
+    const UINT diskIds[] = {IDS_CAVEAT_SOLID_STATE, IDS_CAVEAT_DISK_UNKNOWN, IDS_CAVEAT_SHADOW_COPIES};
+    for (size_t i = 0; i < 3; ++i) caveats.diskCaveats[i] = Text(diskIds[i]);
+    caveats.more = Text(IDS_CAVEAT_MORE);
+    caveats.adviceHeading = Text(IDS_CAVEAT_ADVICE);
+    return RunningProgramsNotes(running, m_running) + CaveatNotes(caveats, Common().CleanOutcomes());
 }
 
 void CDlgScan::OnTreeChecked(TreeNode* node, bool checked) {
@@ -397,7 +434,7 @@ void CDlgScan::ReleasePreview() { m_preview.reset(); }
 // ---- buttons ----
 
 void CDlgScan::OnCleanButton() {
-    if (State() != ScanState::Results) return;
+    if (State() != ScanState::Results || m_running.Waiting()) return;
     if (Common().GetNumber(PREF_SCAN_ERASE_NO_SHOW) == 0 && Common().GetNumber(PREF_AUTO_CLEAN) != 1) {
         bool doNotAsk = false;
         const int answer =
@@ -406,7 +443,78 @@ void CDlgScan::OnCleanButton() {
         if (answer != IDYES) return;
         Common().SetNumber(PREF_SCAN_ERASE_NO_SHOW, doNotAsk ? 1 : 0);
     }
+    if (!AskAboutRunningPrograms()) return;
+    if (!m_running.Waiting()) {
+        StartClean();
+        return;
+    }
+    // The programs were asked to close: the clean waits for them, a short
+    // time, with the page held still.
+    Common().CloseRunningPrograms(m_running.ProcessesToClose());
+    m_closeWaitStart = GetTickCount();
+    Common().EnableUI(false);
+    for (int id : {IDC_SCAN_CLEAN, IDC_SCAN_BACK}) Enable(id, false);
+    EnableWindow(m_tree.Window(), FALSE);
+    m_status = FormatText(Text(IDS_RUNNING_WAIT), {JoinNames(m_running.Names(CRunningProgramsPlan::Outcome::Closing))});
+    InvalidateRect(Window(), nullptr, FALSE);
+    SetTimer(Window(), kCloseWaitTimer, 250, nullptr);
+}
+
+// Asks about each selected application whose program runs, once; an
+// unattended clean asks nothing and leaves them all out. False when the
+// user called the clean off.
+bool CDlgScan::AskAboutRunningPrograms() {
+    std::vector<RunningApplication> running;
+    std::vector<RunningApplication> now = Common().RunningApplications();
+    MarkRunningApplications(now);
+    for (RunningApplication& application : now) {
+        // An application none of whose traces stays ticked is not touched.
+        const TreeNode* row = m_tree.Model().FindById(reinterpret_cast<INT_PTR>(application.node));
+        if (row && row->data && (row->data->selected == 0 || !row->checked || !m_tree.Model().IsLive(row))) continue;
+        running.push_back(std::move(application));
+    }
+    m_running = CRunningProgramsPlan(std::move(running));
+    if (m_unattended) m_running.SkipAll();
+    while (const RunningApplication* next = m_running.Next()) m_running.Answer(Common().AskAboutRunningProgram(*next));
+    if (!m_running.Cancelled()) return true;
+    m_running = CRunningProgramsPlan();
+    return false;
+}
+
+void CDlgScan::OnCloseWaitTick() {
+    std::vector<void*> stillRunning;
+    for (const RunningApplication& application : Common().RunningApplications())
+        stillRunning.push_back(application.node);
+    m_running.Update(stillRunning, GetTickCount() - m_closeWaitStart >= m_closeWaitMs);
+    if (m_running.Waiting()) return;
+    KillTimer(Window(), kCloseWaitTimer);
+    for (int id : {IDC_SCAN_CLEAN, IDC_SCAN_BACK}) Enable(id, true);
+    EnableWindow(m_tree.Window(), TRUE);
+    StartClean();
+}
+
+void CDlgScan::StartClean() {
+    if (!LeaveOutRunningPrograms()) {
+        // The engine would not take an application out: nothing is cleaned.
+        Common().EnableUI(true);
+        return;
+    }
     SetState(ScanState::Cleaning);
+}
+
+// The applications left out are unticked in the engine and in the tree, as
+// if the user had unticked them.
+bool CDlgScan::LeaveOutRunningPrograms() {
+    for (void* node : m_running.LeftOut()) {
+        if (!Common().SetCheckedOnly(node, false)) return false;
+        TreeNode* row = m_tree.Model().FindById(reinterpret_cast<INT_PTR>(node));
+        if (!row || !row->data || !row->checked) continue;
+        m_tree.Model().ToggleChecked(row);
+        m_selectedCount += SelectedCountChange(row->Level(), row->data->selected, false);
+    }
+    SetStatusCounts(static_cast<int>(Common().FoundCount()));
+    InvalidateRect(m_tree.Window(), nullptr, FALSE);
+    return true;
 }
 
 void CDlgScan::OnCancel() {
@@ -584,6 +692,15 @@ INT_PTR CDlgScan::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
             SendMessageW(Item(IDC_SCAN_CLEAN), BM_CLICK, 0, 0);
             return TRUE;
         }
+        if (wParam == kCloseWaitTimer) {
+            OnCloseWaitTick();
+            return TRUE;
+        }
+        if (wParam == kMarkTimer) {
+            KillTimer(w, kMarkTimer);
+            if (State() == ScanState::Results) MarkRunningApplications(Common().RunningApplications());
+            return TRUE;
+        }
         break;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
@@ -607,6 +724,8 @@ INT_PTR CDlgScan::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
         KillTimer(w, kTickTimer);
         KillTimer(w, kAutoCleanTimer);
+        KillTimer(w, kCloseWaitTimer);
+        KillTimer(w, kMarkTimer);
         m_intro.reset();
         ReleasePreview();
         break;

@@ -9,6 +9,7 @@
 
 #include "ui/ChildPage.h"
 #include "ui/GlassButton.h"
+#include "ui/RunningProgramsPlan.h"
 #include "ui/ScanPageLogic.h"
 #include "ui/ScanTree.h"
 
@@ -23,6 +24,8 @@ class CDlgScan : public CChildPage {
 public:
     static constexpr UINT_PTR kTickTimer = 101;
     static constexpr UINT_PTR kAutoCleanTimer = 201;
+    static constexpr UINT_PTR kCloseWaitTimer = 301;
+    static constexpr UINT_PTR kMarkTimer = 302;
 
     explicit CDlgScan(ICommonInterface& common);
     ~CDlgScan() override;
@@ -38,6 +41,16 @@ public:
     const std::string& LastSummary() const { return m_lastSummary; }
     std::wstring SummaryText() const;
     size_t PictureQueueLength() const { return m_pictures.size(); }
+
+    // An unattended run (the scheduled scan with its automatic clean): no
+    // question is asked, and the clean leaves out the traces of programs
+    // that run. Ends with that clean, or with the scan when no clean follows.
+    void SetUnattended(bool unattended) { m_unattended = unattended; }
+    bool IsUnattended() const { return m_unattended; }
+    // How long the clean waits for programs asked to close (10 s).
+    void SetCloseWait(DWORD ms) { m_closeWaitMs = ms; }
+    // The answers about running programs of the clean under way or last done.
+    const CRunningProgramsPlan& RunningPrograms() const { return m_running; }
 
 protected:
     INT_PTR DialogProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -58,6 +71,12 @@ private:
     void OnTreeChecked(TreeNode* node, bool checked);
     void OnTick();
     void OnCleanButton();
+    bool AskAboutRunningPrograms();
+    void OnCloseWaitTick();
+    void StartClean();
+    bool LeaveOutRunningPrograms();
+    void MarkRunningApplications(const std::vector<RunningApplication>& running);
+    std::string CleanNotesRtf();
     void OnCancel();
     void OnBack();
     void QueuePicture(const std::wstring& path);
@@ -86,4 +105,8 @@ private:
     unsigned m_summaryTicks = 0;
     unsigned m_previewTicks = 0;
     bool m_cleanConfirmed = false;
+    bool m_unattended = false;
+    CRunningProgramsPlan m_running;
+    DWORD m_closeWaitStart = 0;
+    DWORD m_closeWaitMs = 10000;
 };

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "engine/ShredOutcome.h"
+#include "ui/RunningProgramsPlan.h"
 
 // What the main window offers its pages: the engine, the preferences and a
 // few window services. The order of the operations is fixed (pages and
@@ -43,6 +47,17 @@ public:
     virtual void GetFrameSize(int* width, int* height, float scale) = 0;    // 30
     virtual void DrawFrame(bool erasing, Gdiplus::Graphics& g, int x, int y, float scale) = 0;  // 31
     virtual int32_t CategoryCount(const void* category) = 0;                // 32
+    // Applications of the last scan that the next clean would touch and one
+    // of whose programs runs now.
+    virtual std::vector<RunningApplication> RunningApplications() = 0;      // 37
+    // Asks the user what to do about one of them before a clean.
+    virtual RunningChoice AskAboutRunningProgram(const RunningApplication& application) = 0;  // 38
+    // Asks the programs with these executable names to close, politely, and
+    // returns at once: true when none of them runs any more.
+    virtual bool CloseRunningPrograms(const std::vector<std::wstring>& processes) = 0;  // 39
+    // What the last clean did with each file it removed, and what it could
+    // not guarantee.
+    virtual std::vector<ShredOutcome> CleanOutcomes() = 0;                  // 40
 
 protected:
     ~ICommonInterface() = default;

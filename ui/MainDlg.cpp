@@ -9,6 +9,7 @@
 #include "app/PrefId.h"
 #include "base/FileBytes.h"
 #include "engine/EngineMessages.h"
+#include "engine/RunningPrograms.h"
 #include "skin/DialogIds.h"
 #include "skin/StringIds.h"
 #include "ui/ChildPage.h"
@@ -21,6 +22,8 @@
 #include "ui/PaintBuffer.h"
 #include "ui/Skin.h"
 #include "ui/SmallDialogs.h"
+#include "ui/CleanNotes.h"
+#include "ui/UiMessages.h"
 #include "updater/MarlodinWrapper.h"
 
 namespace {
@@ -63,6 +66,10 @@ MainWindowSeams RealMainWindowSeams(HINSTANCE resources) {
     seams.restartMachine = &RestartMachine;
     seams.openUrl = [](const std::wstring& url) {
         if (!url.empty()) ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    };
+    seams.askRunningProgram = [resources](HWND owner, const std::wstring& question) {
+        CDlgRunningProgram dialog(question);
+        return dialog.Ask(owner, resources);
     };
     return seams;
 }
@@ -267,10 +274,33 @@ void CMainDlg::OnListDone() {
                                                   m_engine.GetUserDefinitionsFolder(), problems),
                       MB_OK | MB_ICONWARNING);
     }
+    // What the restart did with the files handed to it: reported by this
+    // load only, and shown once the window is free for it.
+    m_restartReport = m_engine.GetRestartReport();
     if (m_autoScan) {
         m_autoScan = false;
+        m_scan->SetUnattended(true);
         m_scan->SetState(ScanState::Scanning);
     }
+    if (!m_restartReport.empty()) PostMessageW(m_window, WM_MAIN_RESTART_REPORT, 0, 0);
+}
+
+void CMainDlg::ShowRestartReport() {
+    // Never in the middle of work, nor in an unattended run: the report
+    // waits until the window is the user's again. A job's worker ends just
+    // after its last message, which enabled the window: looked at again soon.
+    if (m_restartReport.empty()) return;
+    if (m_engine.IsWorkerRunning()) {
+        SetTimer(m_window, kRestartReportTimer, 100, nullptr);
+        return;
+    }
+    if (!m_uiEnabled || m_scan->IsUnattended()) return;
+    const std::vector<RestartOutcome> report = std::move(m_restartReport);
+    m_restartReport.clear();
+    const bool allRemoved =
+        std::all_of(report.begin(), report.end(), [](const RestartOutcome& outcome) { return outcome.removed; });
+    AppMessageBox(m_window, RestartReportText(TheSkin().LoadResString(IDS_RESTART_REPORT), report),
+                  MB_OK | (allRemoved ? MB_ICONINFORMATION : MB_ICONWARNING));
 }
 
 // ---- closing ----
@@ -316,6 +346,7 @@ void CMainDlg::EnableUI(bool enable) {
     if (HMENU menu = GetSystemMenu(m_window, FALSE))
         EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
     InvalidateRect(m_window, nullptr, FALSE);
+    if (enable && !m_restartReport.empty()) PostMessageW(m_window, WM_MAIN_RESTART_REPORT, 0, 0);
 }
 
 void CMainDlg::AddShredPath(const std::wstring& path) { m_engine.AddShredPath(path); }
@@ -450,6 +481,28 @@ void CMainDlg::DrawFrame(bool erasing, Gdiplus::Graphics& g, int x, int y, float
 }
 
 int32_t CMainDlg::CategoryCount(const void* category) { return m_engine.GetCategoryCleanedCount(category); }
+
+std::vector<RunningApplication> CMainDlg::RunningApplications() {
+    std::vector<RunningApplication> running;
+    const std::unordered_set<std::wstring> processes = RunningProcessNames();
+    for (TraceApplication* application : m_engine.FindRunningApplications()) {
+        std::vector<std::wstring> names = RunningOf(SplitProcessNames(application->processes), processes);
+        // Ended between the two looks: nothing to ask about.
+        if (!names.empty()) running.push_back({application, application->name, std::move(names)});
+    }
+    return running;
+}
+
+RunningChoice CMainDlg::AskAboutRunningProgram(const RunningApplication& application) {
+    if (!m_seams.askRunningProgram) return RunningChoice::Skip;
+    const std::wstring question =
+        FormatText(TheSkin().LoadResString(IDS_RUNNING_QUESTION), {application.name, JoinNames(application.processes)});
+    return m_seams.askRunningProgram(GetActiveWindow() ? GetActiveWindow() : m_window, question);
+}
+
+bool CMainDlg::CloseRunningPrograms(const std::vector<std::wstring>& processes) { return ClosePrograms(processes, 0); }
+
+std::vector<ShredOutcome> CMainDlg::CleanOutcomes() { return m_engine.GetShredOutcomes(); }
 
 // ---- layout, painting, chrome ----
 
@@ -593,6 +646,14 @@ INT_PTR CMainDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     case WM_TRACE_LIST_DONE:
         OnListDone();
+        return TRUE;
+    case WM_MAIN_RESTART_REPORT:
+        ShowRestartReport();
+        return TRUE;
+    case WM_TIMER:
+        if (wParam != kRestartReportTimer) break;
+        KillTimer(m_window, kRestartReportTimer);
+        ShowRestartReport();
         return TRUE;
     case WM_TRACE_REBOOT_SHRED_START:
         m_scan->SetState(ScanState::Busy);

@@ -26,6 +26,9 @@ struct MainWindowSeams {
     std::function<void()> restartMachine;
     // Opens a link with the shell's "open" verb.
     std::function<void(const std::wstring& url)> openUrl;
+    // Asks what to do about a program that runs before its traces are
+    // cleaned (the question's text given); unset, the answer is "skip".
+    std::function<RunningChoice(HWND owner, const std::wstring& question)> askRunningProgram;
 };
 MainWindowSeams RealMainWindowSeams(HINSTANCE resources);
 
@@ -41,6 +44,7 @@ std::wstring UserDefinitionsProblemsText(const std::wstring& intro, const std::w
 class CMainDlg : public ICommonInterface {
 public:
     enum Page { kScanPage = 0, kSettingsPage, kSchedulePage, kShredderPage, kAboutPage, kPageCount };
+    static constexpr UINT_PTR kRestartReportTimer = 401;
 
     CMainDlg(HINSTANCE resources, MainWindowSeams seams);
     virtual ~CMainDlg();
@@ -101,6 +105,10 @@ public:
     void GetFrameSize(int* width, int* height, float scale) override;
     void DrawFrame(bool erasing, Gdiplus::Graphics& g, int x, int y, float scale) override;
     int32_t CategoryCount(const void* category) override;
+    std::vector<RunningApplication> RunningApplications() override;
+    RunningChoice AskAboutRunningProgram(const RunningApplication& application) override;
+    bool CloseRunningPrograms(const std::vector<std::wstring>& processes) override;
+    std::vector<ShredOutcome> CleanOutcomes() override;
 
     // Dialog plumbing (DialogProcedure.h).
     void AttachDialog(HWND window) { m_window = window; }
@@ -114,6 +122,7 @@ private:
     void OfferEmailPage();
     void OnLoadDone(bool loaded);
     void OnListDone();
+    void ShowRestartReport();
     void OnClose();
     void OnDestroy();
     void OnPageChanged(int previous);
@@ -150,6 +159,8 @@ private:
     bool m_closeAllowed = true;
     bool m_autoScan = false;
     bool m_userDefinitionsReported = false;  // their faults are shown once a session
+    // What the last load found of the files handed to a restart, until shown.
+    std::vector<RestartOutcome> m_restartReport;
     bool m_engineBusy = false;
     bool m_listed = false;  // the catalogue of the last load has been listed
     bool m_emailAllowed = true;

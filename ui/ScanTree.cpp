@@ -139,6 +139,24 @@ void CScanTree::PaintCategory(Graphics& g, const TreeNode& node, const ScanRowLa
                         skin.GetColor(L"scantree/text/show_hide"), ToRectF(l.link), StringAlignmentFar);
 }
 
+// The mark as a badge right after the row's text (the text is cut to leave
+// room for it); returns the width it takes from the text's rectangle.
+float CScanTree::PaintMark(Graphics& g, const TreeNode& node, const RectF& text) {
+    CSkin& skin = TheSkin();
+    Font* small = skin.GetFont(L"client/small");
+    const SizeF size = paint::MeasureText(node.data->mark, small, &g);
+    const float pad = 4 * m_metrics.scale, gap = 6 * m_metrics.scale;
+    const float badgeWidth = size.Width + 2 * pad, badgeHeight = size.Height + 2 * m_metrics.scale;
+    const float textWidth = paint::MeasureText(node.data->text, skin.GetFont(L"client/normal"), &g).Width;
+    const float taken = std::min(text.Width, badgeWidth + gap);
+    const float x = std::min(text.X + textWidth + gap, text.GetRight() - taken + gap);
+    const RectF badge(x, text.Y + (text.Height - badgeHeight) / 2, std::max(0.0f, taken - gap), badgeHeight);
+    SolidBrush fill{Color(skin.GetColor(L"scantree/text/mark"))};
+    paint::FillRoundRect(g, fill, badge, badgeHeight);
+    paint::DrawText(g, node.data->mark, small, 0xFFFFFFFF, badge, StringAlignmentCenter);
+    return taken;
+}
+
 void CScanTree::PaintRow(Graphics& g, const TreeNode& node, const RECT& row, bool current) {
     if (!node.data) return;
     CSkin& skin = TheSkin();
@@ -167,7 +185,9 @@ void CScanTree::PaintRow(Graphics& g, const TreeNode& node, const RECT& row, boo
     if (l.hasCheck) paint::DrawCheckBox(g, ToRectF(l.check), CheckColorsFor(active), node.checked != 0, m_metrics.scale);
 
     const wchar_t* textColor = category ? L"scantree/text/category" : active ? L"scantree/text" : L"scantree/text/disable";
-    paint::DrawText(g, node.data->text, skin.GetFont(L"client/normal"), skin.GetColor(textColor), ToRectF(l.text));
+    RectF textRect = ToRectF(l.text);
+    if (!node.data->mark.empty()) textRect.Width -= PaintMark(g, node, textRect);
+    paint::DrawText(g, node.data->text, skin.GetFont(L"client/normal"), skin.GetColor(textColor), textRect);
     if (l.hasCount)
         paint::DrawText(g, CountText(node), skin.GetFont(L"client/small"), skin.GetColor(L"scantree/text/count"),
                         ToRectF(l.count), StringAlignmentFar);

@@ -41,6 +41,7 @@ private:
     bool ShowsCount(const TreeNode& node) const;
     void PaintBoxLines(Gdiplus::Graphics& g, const TreeNode& node, const ScanRowLayout& l, const RECT& row);
     void PaintCategory(Gdiplus::Graphics& g, const TreeNode& node, const ScanRowLayout& l);
+    float PaintMark(Gdiplus::Graphics& g, const TreeNode& node, const Gdiplus::RectF& text);
 
     int m_countMode = 0;
     bool m_hideLinks = false;

@@ -7,6 +7,9 @@
 
 namespace {
 
+// The running-program question's results (-1 is a dialog that failed).
+enum : INT_PTR { kCallOff = 0, kClose = 1, kSkip = 2, kAnyway = 3 };
+
 void ApplyDialogLook(CQVDialogBase& dialog) {
     CSkin& skin = TheSkin();
     dialog.SetClientColor(skin.GetColor(L"client/bg"));
@@ -75,6 +78,48 @@ INT_PTR CDlgRestart::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
         EndDialog(Window(), LOWORD(wParam) == IDOK ? 1 : 2);
         return TRUE;
+    }
+    return CQVDialogBase::DialogProc(message, wParam, lParam);
+}
+
+CDlgRunningProgram::CDlgRunningProgram(std::wstring text)
+    : CQVDialogBase(IDD_RUNNING_PROGRAM), m_text(std::move(text)) {
+    ApplyDialogLook(*this);
+}
+
+RunningChoice CDlgRunningProgram::Ask(HWND owner, HINSTANCE resources) {
+    if (GetEnvironmentVariableW(L"VELSPRIT_MESSAGE_LOG", nullptr, 0) != 0) {
+        ShowMessageBox(owner, m_text, TheSkin().LoadResString(IDS_APP_TITLE), MB_OK | MB_ICONWARNING);
+        return RunningChoice::Skip;
+    }
+    switch (DoModal(owner, resources)) {
+    case kClose: return RunningChoice::CloseAndGoOn;
+    case kSkip: return RunningChoice::Skip;
+    case kAnyway: return RunningChoice::CleanAnyway;
+    default: return RunningChoice::Cancel;
+    }
+}
+
+BOOL CDlgRunningProgram::OnInitDialog() {
+    HWND w = Window();
+    SetDlgItemTextW(w, IDC_RUNNING_TEXT, m_text.c_str());
+    m_close.Attach(GetDlgItem(w, IDC_RUNNING_CLOSE), 8);
+    m_skip.Attach(GetDlgItem(w, IDC_RUNNING_SKIP), 8, nullptr, true);
+    m_anyway.Attach(GetDlgItem(w, IDC_RUNNING_ANYWAY), 8);
+    SetFocus(GetDlgItem(w, IDC_RUNNING_SKIP));
+    return FALSE;  // the focus is set
+}
+
+INT_PTR CDlgRunningProgram::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) {
+        switch (LOWORD(wParam)) {
+        case IDC_RUNNING_CLOSE: EndDialog(Window(), kClose); return TRUE;
+        case IDOK:  // Enter: the default button
+        case IDC_RUNNING_SKIP: EndDialog(Window(), kSkip); return TRUE;
+        case IDC_RUNNING_ANYWAY: EndDialog(Window(), kAnyway); return TRUE;
+        case IDCANCEL: EndDialog(Window(), kCallOff); return TRUE;
+        default: break;
+        }
     }
     return CQVDialogBase::DialogProc(message, wParam, lParam);
 }

@@ -5,6 +5,7 @@
 
 #include "ui/GlassButton.h"
 #include "ui/QVDialogBase.h"
+#include "ui/RunningProgramsPlan.h"
 
 // The typed confirmation before a risky operation: OK is enabled only
 // while the edit box holds exactly the confirmation word (text 139).
@@ -42,6 +43,26 @@ protected:
 
 private:
     CGlassButton m_ok, m_cancel;
+};
+
+// The question before a clean about a program that runs: close it and go
+// on, skip its traces this time, or clean anyway; the close box or Escape
+// calls the clean off.
+class CDlgRunningProgram : public CQVDialogBase {
+public:
+    explicit CDlgRunningProgram(std::wstring text);
+    // Shows it modally; in an automated run (VELSPRIT_MESSAGE_LOG set) it is
+    // logged like a message box and answered "skip", which changes nothing.
+    // A dialog that cannot be shown calls the clean off.
+    RunningChoice Ask(HWND owner, HINSTANCE resources);
+
+protected:
+    BOOL OnInitDialog() override;
+    INT_PTR DialogProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    std::wstring m_text;
+    CGlassButton m_close, m_skip, m_anyway;
 };
 
 // The two message-box forms of the cleaner, captioned with text 128: one

@@ -21,6 +21,7 @@ struct tagNODE_DATA {
     std::unique_ptr<Gdiplus::Image> picture;
     std::wstring text;         // row text; for an item its location (also its tooltip)
     std::wstring description;  // tooltip of the other rows
+    std::wstring mark;         // a short note drawn as a badge after the text ("" for none)
     int total = 0;             // counted nodes below this one
     int selected = 0;          // checked counted nodes below this one that reach it
     INT_PTR id = 0;            // finds the node again (the engine's node)

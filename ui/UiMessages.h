@@ -16,6 +16,11 @@ constexpr UINT WM_TREE_INSERT_NODES = 0x0604;
 // insertions left for when the message queue is next looked at.
 constexpr UINT WM_TREE_DEFERRED_LAYOUT = 0x0605;
 
+// Main window, to itself: show the report of what the last restart did with
+// the files handed to it, once the window is free for it (posted after a
+// listing and whenever the window is enabled while a report waits).
+constexpr UINT WM_MAIN_RESTART_REPORT = WM_APP + 0x2640;
+
 // Notification codes of the results tree (WM_NOTIFY with a NMSCANTREE).
 constexpr UINT TREEN_CURRENT_CHANGED = 1;
 constexpr UINT TREEN_EXPANDED = 2;

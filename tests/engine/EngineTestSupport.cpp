@@ -4,6 +4,7 @@
 
 #include <shlobj.h>
 
+#include "base/FileBytes.h"
 #include "engine/ShellFolders.h"
 #include "engine/TraceEngine.h"
 #include "securestore/SafeStore.h"
@@ -220,6 +221,28 @@ std::string EngineFiles::ReadItemStates() const {
     uint64_t size = 0;
     (void)out.GetSize(&size);
     return plain ? std::string(reinterpret_cast<char*>(plain), static_cast<size_t>(size)) : std::string();
+}
+
+RunningProbe::RunningProbe(const std::wstring& folder, const std::wstring& exeName, const wchar_t* mode) {
+    const std::wstring exe = folder + L"\\" + exeName;
+    const std::wstring ready = exe + L".ready";
+    if (!CopyFileW((ModuleFolder(nullptr) + L"running_probe.exe").c_str(), exe.c_str(), FALSE)) return;
+    std::wstring commandLine = L"\"" + exe + L"\" " + mode + L" \"" + ready + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return;
+    CloseHandle(info.hThread);
+    m_process.reset(info.hProcess);
+    for (int i = 0; i < 200 && !testsupport::PathExists(ready); ++i) Sleep(50);
+}
+
+void RunningProbe::End() {
+    if (m_process && WaitForSingleObject(m_process.get(), 0) == WAIT_TIMEOUT) {
+        TerminateProcess(m_process.get(), 1);
+        WaitForSingleObject(m_process.get(), 5000);
+    }
 }
 
 }  // namespace enginetest

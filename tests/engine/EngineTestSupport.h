@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/UniqueResource.h"
 #include "engine/EngineMessages.h"
 #include "engine/TraceNodes.h"
 
@@ -114,5 +115,23 @@ bool ReadShippedDefinitions(std::string& container, std::string& xml);
 
 // UTF-8 of a wide string, for building XML fixtures.
 std::string Utf8(const std::wstring& text);
+
+// The probe program (running_probe.exe beside the test) started under another
+// executable name in `folder`, as a browser would run: "polite" closes when
+// asked, "stubborn" does not. Ended by force at the end if still there.
+class RunningProbe {
+public:
+    RunningProbe(const std::wstring& folder, const std::wstring& exeName, const wchar_t* mode);
+    ~RunningProbe() { End(); }
+    RunningProbe(const RunningProbe&) = delete;
+    RunningProbe& operator=(const RunningProbe&) = delete;
+    // What the user closing the program amounts to for the test.
+    void End();
+    bool Running() const { return m_process && WaitForSingleObject(m_process.get(), 0) == WAIT_TIMEOUT; }
+    bool WaitForEnd(DWORD ms) const { return m_process && WaitForSingleObject(m_process.get(), ms) == WAIT_OBJECT_0; }
+
+private:
+    UniqueHandle m_process;
+};
 
 }  // namespace enginetest

@@ -31,39 +31,7 @@ TEST(RunningPrograms, ProcessNamesOfTheDefinitions) {
     for (const Case& c : cases) EXPECT_EQ(SplitProcessNames(c.list), c.names) << Utf8(c.list);
 }
 
-// The probe program started under another executable name, as a browser
-// would run; terminated at the end if it is still there.
-class Probe {
-public:
-    Probe(const TempDir& dir, const std::wstring& exeName, const wchar_t* mode) {
-        const std::wstring exe = dir / exeName;
-        const std::wstring ready = dir / (exeName + L".ready");
-        if (!CopyFileW((ModuleFolder(nullptr) + L"running_probe.exe").c_str(), exe.c_str(), FALSE)) return;
-        std::wstring commandLine = L"\"" + exe + L"\" " + mode + L" \"" + ready + L"\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION info{};
-        if (!CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &info))
-            return;
-        CloseHandle(info.hThread);
-        m_process.reset(info.hProcess);
-        for (int i = 0; i < 200 && !PathExists(ready); ++i) Sleep(50);
-    }
-    ~Probe() { End(); }
-    // What the user closing the program amounts to for the test.
-    void End() {
-        if (m_process && WaitForSingleObject(m_process.get(), 0) == WAIT_TIMEOUT) {
-            TerminateProcess(m_process.get(), 1);
-            WaitForSingleObject(m_process.get(), 5000);
-        }
-    }
-    bool Running() const { return m_process && WaitForSingleObject(m_process.get(), 0) == WAIT_TIMEOUT; }
-    bool WaitForEnd(DWORD ms) const { return m_process && WaitForSingleObject(m_process.get(), ms) == WAIT_OBJECT_0; }
-
-private:
-    UniqueHandle m_process;
-};
+using Probe = enginetest::RunningProbe;
 
 class RunningProgramsTest : public testing::Test {
 protected:
@@ -96,7 +64,7 @@ protected:
 };
 
 TEST_F(RunningProgramsTest, ARunningProgramIsFoundAndClosedPolitely) {
-    Probe browser(dir, L"fakebrowser.exe", L"polite");
+    Probe browser(dir.path(), L"fakebrowser.exe", L"polite");
     ASSERT_TRUE(browser.Running());
     Run(engine.StartScan(window.hwnd()), WM_TRACE_SCAN_DONE);
     EXPECT_EQ(RunningNames(), std::vector<std::wstring>{L"Fake Browser"});
@@ -109,7 +77,7 @@ TEST_F(RunningProgramsTest, ARunningProgramIsFoundAndClosedPolitely) {
 // A program that does not close is never killed; its traces are left out of
 // the clean while it runs, and go with the next clean once it has ended.
 TEST_F(RunningProgramsTest, TracesOfAProgramThatStaysAreSkippedUntilItEnds) {
-    Probe browser(dir, L"fakebrowser-helper.exe", L"stubborn");
+    Probe browser(dir.path(), L"fakebrowser-helper.exe", L"stubborn");
     ASSERT_TRUE(browser.Running());
     Run(engine.StartScan(window.hwnd()), WM_TRACE_SCAN_DONE);
     EXPECT_FALSE(ClosePrograms({L"fakebrowser-helper.exe"}, 1500));

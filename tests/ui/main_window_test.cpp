@@ -22,6 +22,8 @@
 #include <shlobj.h>
 #include "skin/StringIds.h"
 #include "ui/Skin.h"
+#include "engine/RestartReport.h"
+#include "engine/StorageFacts.h"
 
 using enginetest::EngineFiles;
 using enginetest::Utf8;
@@ -30,11 +32,12 @@ using namespace testsupport;
 namespace {
 
 // Two categories (one with a name outside ASCII), three entities over the
-// test's folders; the cookies entity keeps what the whitelist names.
+// test's folders; the cookies entity keeps what the whitelist names. Fox's
+// program is fox-probe.exe.
 std::string Definitions(const std::wstring& root) {
     const std::string r = Utf8(root);
     return "<tessor_def version=\"7\" date=\"2026-12-01\">"
-           "<Category Name=\"Internet\" Help=\"h\"><Application Name=\"Fox\">"
+           "<Category Name=\"Internet\" Help=\"h\"><Application Name=\"Fox\" Process=\"fox-probe.exe\">"
            "<Entity Name=\"Cache\" Help=\"h\"><Item Type=\"Folder\" Location=\"" + r +
            "\\cache\\\" Action=\"All\"/></Entity>"
            "<Entity Name=\"Cookies\" Help=\"h\" Whitelist=\"1\"><Item Type=\"Folder\" Location=\"" + r +
@@ -77,13 +80,19 @@ protected:
         };
         seams.restartMachine = [this] { ++restarts; };
         seams.openUrl = [this](const std::wstring& url) { opened.push_back(url); };
+        seams.askRunningProgram = [this](HWND, const std::wstring& question) {
+            runningQuestions.push_back(question);
+            return runningAnswer;
+        };
         main = std::make_unique<CMainDlg>(s_resources, seams);
+        main->SetAutoScan(autoScan);
         main->Engine().SetDatabasePath(files.DatabasePath());
         // Preferences of earlier tests must not decide this one.
         main->Preferences().SetNumber(PREF_AUTO_CLEAN, 0);
         main->Preferences().SetNumber(PREF_SCAN_ERASE_NO_SHOW, 0);
         ASSERT_TRUE(main->Create());
         ShowWindow(main->Window(), SW_SHOW);
+        if (autoScan) return;
         ASSERT_TRUE(PumpUntil([&] { return main->IsUIEnabled(); })) << "the listing did not finish";
         main->Preferences().SetNumber(PREF_AUTO_CLEAN, 0);
         main->Preferences().SetNumber(PREF_SCAN_ERASE_NO_SHOW, 0);
@@ -168,6 +177,9 @@ protected:
     std::unique_ptr<CMainDlg> main;
     int restartQuestions = 0, restarts = 0;
     std::vector<std::wstring> opened;
+    bool autoScan = false;
+    std::vector<std::wstring> runningQuestions;
+    RunningChoice runningAnswer = RunningChoice::Skip;
 };
 
 TEST_F(MainWindowTest, ListingFillsTheSettingsTreeAndReadiesTheScanPage) {
@@ -424,6 +436,178 @@ TEST_F(MainWindowTest, TheUsersFaultyDefinitionFilesAreNamedOnce) {
     EXPECT_TRUE(marked);
     RunScan();
     EXPECT_EQ(MessageLog(), log) << "named once";
+}
+
+}  // namespace
+
+namespace {
+
+// Programs that run while their traces would be cleaned: Fox's program is
+// the probe started as fox-probe.exe.
+class RunningProgramWindowTest : public MainWindowTest {
+protected:
+    void Reseed() {
+        for (const wchar_t* f : {L"cache\\page1.html", L"cache\\page2.html", L"cache\\keep.html",
+                                 L"cookies\\tracker.txt", L"cookies\\bank.txt", L"logs\\old.log"})
+            ASSERT_TRUE(WriteFileBytes(dir / f, "trace"));
+    }
+    bool FoxTracesStayed() {
+        return PathExists(dir / L"cache\\page1.html") && PathExists(dir / L"cookies\\tracker.txt");
+    }
+};
+
+// The scan marks Fox; the clean asks about it once, and each answer is
+// carried out: its traces left out and named, cleaned all the same, or the
+// clean called off with nothing removed.
+TEST_F(RunningProgramWindowTest, TheQuestionBeforeTheCleanDecidesAboutTheRunningProgram) {
+    enginetest::RunningProbe fox(dir.path(), L"fox-probe.exe", L"stubborn");
+    ASSERT_TRUE(fox.Running());
+    main->Preferences().SetNumber(PREF_SCAN_ERASE_NO_SHOW, 1);
+    const struct {
+        RunningChoice answer;
+        bool foxCleaned, cleaned;
+        const wchar_t* summary;
+    } cases[] = {
+        {RunningChoice::Skip, false, true, L"Left out because the program was running: Fox"},
+        {RunningChoice::CleanAnyway, true, true, nullptr},
+        {RunningChoice::Cancel, false, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        Reseed();
+        runningQuestions.clear();
+        runningAnswer = c.answer;
+        if (Scan().State() != ScanState::Idle) ASSERT_TRUE(Scan().SetState(ScanState::Idle));
+        RunScan();
+        TreeNode* foxRow = Row(L"Fox");
+        ASSERT_TRUE(foxRow);
+        PumpUntil([&] { return !foxRow->data->mark.empty(); }, 2000);
+        EXPECT_EQ(foxRow->data->mark, L"running");
+        EXPECT_NE(foxRow->data->description.find(L"fox-probe.exe"), std::wstring::npos);
+        EXPECT_EQ(Row(L"Logs")->data->mark, L"") << "its program is not running";
+
+        Click(IDC_SCAN_CLEAN);
+        if (c.cleaned) {
+            ASSERT_TRUE(PumpUntil([&] { return Scan().State() == ScanState::Cleaned; }));
+            PumpUntil([&] { return !main->Engine().IsWorkerRunning(); });
+        } else {
+            Pump(300);
+            EXPECT_EQ(Scan().State(), ScanState::Results);
+            EXPECT_TRUE(main->IsUIEnabled());
+        }
+        ASSERT_EQ(runningQuestions.size(), 1u);
+        EXPECT_NE(runningQuestions[0].find(L"Fox is running (fox-probe.exe)"), std::wstring::npos);
+        EXPECT_EQ(FoxTracesStayed(), !c.foxCleaned);
+        EXPECT_EQ(PathExists(dir / L"logs\\old.log"), !c.cleaned);
+        const std::wstring summary = Scan().SummaryText();
+        if (c.summary) EXPECT_NE(summary.find(c.summary), std::wstring::npos) << Utf8(summary);
+        else EXPECT_EQ(summary.find(L"Left out"), std::wstring::npos) << Utf8(summary);
+    }
+    EXPECT_TRUE(fox.Running()) << "never ended by the cleaner";
+}
+
+// "Close it and go on": a program that closes when asked is waited for and
+// its traces go; one that stays open is never ended, and its traces are left
+// out once the wait is over.
+TEST_F(RunningProgramWindowTest, CloseItAndGoOnWaitsForTheProgram) {
+    main->Preferences().SetNumber(PREF_SCAN_ERASE_NO_SHOW, 1);
+    Scan().SetCloseWait(2000);
+    runningAnswer = RunningChoice::CloseAndGoOn;
+    {
+        enginetest::RunningProbe fox(dir.path(), L"fox-probe.exe", L"polite");
+        ASSERT_TRUE(fox.Running());
+        RunScan();
+        RunClean();
+        EXPECT_TRUE(fox.WaitForEnd(5000));
+        EXPECT_FALSE(FoxTracesStayed());
+        EXPECT_EQ(Scan().RunningPrograms().Names(CRunningProgramsPlan::Outcome::Closed),
+                  std::vector<std::wstring>{L"Fox"});
+    }
+    Reseed();
+    Scan().SetState(ScanState::Idle);
+    enginetest::RunningProbe fox(dir.path(), L"fox-probe.exe", L"stubborn");
+    RunScan();
+    Click(IDC_SCAN_CLEAN);
+    ASSERT_TRUE(PumpUntil([&] { return Scan().RunningPrograms().Waiting(); }));
+    // While it waits the page holds still and says why.
+    EXPECT_FALSE(main->IsUIEnabled());
+    EXPECT_NE(Scan().StatusLine().find(L"Waiting for Fox to close"), std::wstring::npos);
+    ASSERT_TRUE(PumpUntil([&] { return Scan().State() == ScanState::Cleaned; }));
+    PumpUntil([&] { return !main->Engine().IsWorkerRunning(); });
+    EXPECT_TRUE(fox.Running());
+    EXPECT_TRUE(FoxTracesStayed());
+    EXPECT_FALSE(PathExists(dir / L"logs\\old.log"));
+    EXPECT_NE(Scan().SummaryText().find(L"Left out because the program did not close in time: Fox"), std::wstring::npos)
+        << Utf8(Scan().SummaryText());
+}
+
+// The scheduled scan with its automatic clean asks nothing: it leaves the
+// running program's traces out and says so. What the last restart did is
+// shown once the unattended run is over, and only once.
+TEST_F(RunningProgramWindowTest, UnattendedCleanSkipsRunningProgramsAndTheRestartReportWaits) {
+    const std::wstring list = enginetest::ShellFolder(CSIDL_APPDATA) + L"\\" + TheSkin().GetString(L"company_name") +
+                              L"\\" + TheSkin().GetString(L"app_name") + L"\\RestartRemovals.txt";
+    CloseMain();
+    const std::wstring held = dir / L"held-at-restart.txt", gone = dir / L"gone-at-restart.txt";
+    ASSERT_TRUE(WriteFileBytes(held, "x"));
+    ASSERT_TRUE(WriteRestartList(list, {{held, L""}, {gone, L""}}));
+    enginetest::RunningProbe fox(dir.path(), L"fox-probe.exe", L"stubborn");
+    autoScan = true;
+    OpenMain();
+    main->Preferences().SetNumber(PREF_AUTO_CLEAN, 1);
+    ASSERT_TRUE(PumpUntil([&] { return Scan().State() == ScanState::Results; }));
+    EXPECT_EQ(MessageLog().find("were removed"), std::string::npos) << "shown during the unattended run";
+    ASSERT_TRUE(PumpUntil([&] { return Scan().State() == ScanState::Cleaned; }));
+    PumpUntil([&] { return !main->Engine().IsWorkerRunning(); });
+    Pump(200);
+    EXPECT_TRUE(runningQuestions.empty());
+    EXPECT_TRUE(FoxTracesStayed());
+    EXPECT_FALSE(PathExists(dir / L"logs\\old.log"));
+    const std::wstring summary = Scan().SummaryText();
+    EXPECT_NE(summary.find(L"Left out because the program was running: Fox"), std::wstring::npos) << Utf8(summary);
+    EXPECT_NE(summary.find(L"An unattended clean never cleans"), std::wstring::npos) << Utf8(summary);
+    const std::string log = MessageLog();
+    EXPECT_NE(log.find("The files left for the restart: 1 of 2 were removed."), std::string::npos) << log;
+    EXPECT_NE(log.find(Utf8(held) + ": still there"), std::string::npos) << log;
+    // Reported by one load only.
+    CloseMain();
+    autoScan = false;
+    OpenMain();
+    Pump(200);
+    EXPECT_EQ(MessageLog(), log);
+    DeleteFileW(list.c_str());
+}
+
+// The files whose old contents may survive are named in the clean's
+// summary, with what helps; the facts come from the storage seam.
+class CaveatFacts : public IStorageFacts {
+public:
+    DWORD Attributes(const std::wstring& path) override {
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        const bool compressed = path.size() >= 10 && path.compare(path.size() - 10, 10, L"page1.html") == 0;
+        return attributes != INVALID_FILE_ATTRIBUTES && compressed ? attributes | FILE_ATTRIBUTE_COMPRESSED : attributes;
+    }
+    Tristate KeepsOlderCopies(const std::wstring&) override { return Tristate::Yes; }
+    Tristate HasShadowCopies(const std::wstring&) override { return Tristate::No; }
+};
+
+TEST_F(MainWindowTest, CleanSummaryNamesFilesWhoseContentsMaySurvive) {
+    CaveatFacts facts;
+    main->Engine().SetStorageFacts(&facts);
+    main->Preferences().SetNumber(PREF_SCAN_ERASE_NO_SHOW, 1);
+    main->Preferences().SetNumber(PREF_CLEAN_MODE, 1);  // overwritten once
+    RunScan();
+    RunClean();
+    main->Preferences().SetNumber(PREF_CLEAN_MODE, 0);
+    main->Engine().SetStorageFacts(nullptr);
+    const std::wstring summary = Scan().SummaryText();
+    EXPECT_NE(summary.find(L"page1.html: not overwritten, the file is compressed"), std::wstring::npos) << Utf8(summary);
+    EXPECT_EQ(summary.find(L"page2.html:"), std::wstring::npos) << Utf8(summary);
+    // The five files overwritten lie on a disk that may keep older copies.
+    EXPECT_NE(summary.find(L"Files on a solid-state disk, which may keep older copies: 5"), std::wstring::npos)
+        << Utf8(summary);
+    EXPECT_NE(summary.find(L"Wiping the free space"), std::wstring::npos) << Utf8(summary);
+    EXPECT_FALSE(PathExists(dir / L"cache\\page1.html"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and the small dialogs' rules.
 #include <gtest/gtest.h>
 
+#include "ui/CleanNotes.h"
 #include "ui/DlgAbout.h"
 #include "ui/MainChrome.h"
 #include "ui/MainDlg.h"
@@ -146,6 +147,147 @@ TEST(SmallDialogs, RulesOfTheConfirmationTheEmailPageAndTheLastCheck) {
     EXPECT_EQ(LastCheckDateText(0), L"");
     EXPECT_EQ(LastCheckDateText(-1), L"");
     EXPECT_FALSE(LastCheckDateText(1700000000).empty());
+}
+
+// ---- programs that run while their traces would be cleaned ----
+
+int g_nodes[4];
+
+std::vector<RunningApplication> ThreeRunning() {
+    return {{&g_nodes[0], L"Fox", {L"fox.exe", L"foxhelper.exe"}},
+            {&g_nodes[1], L"Mail", {L"mail.exe"}},
+            {&g_nodes[2], L"Chat", {L"fox.exe"}}};
+}
+
+TEST(RunningPrograms, EachApplicationIsAskedOnceAndTheAnswersDecide) {
+    using Outcome = CRunningProgramsPlan::Outcome;
+    CRunningProgramsPlan plan(ThreeRunning());
+    std::vector<std::wstring> asked;
+    const RunningChoice answers[] = {RunningChoice::CloseAndGoOn, RunningChoice::Skip, RunningChoice::CloseAndGoOn};
+    for (RunningChoice answer : answers) {
+        ASSERT_TRUE(plan.Next());
+        asked.push_back(plan.Next()->name);
+        plan.Answer(answer);
+    }
+    EXPECT_EQ(plan.Next(), nullptr);
+    EXPECT_EQ(asked, (std::vector<std::wstring>{L"Fox", L"Mail", L"Chat"}));
+    // A program shared by two applications is asked to close once.
+    EXPECT_EQ(plan.ProcessesToClose(), (std::vector<std::wstring>{L"fox.exe", L"foxhelper.exe"}));
+    EXPECT_TRUE(plan.Waiting());
+    EXPECT_EQ(plan.LeftOut(), std::vector<void*>{&g_nodes[1]});
+
+    // Fox has closed, Chat still runs: the wait goes on until the time is up,
+    // and then Chat is left out; nothing runs that the user did not choose.
+    plan.Update({&g_nodes[2]}, false);
+    EXPECT_EQ(plan.Names(Outcome::Closed), std::vector<std::wstring>{L"Fox"});
+    EXPECT_TRUE(plan.Waiting());
+    plan.Update({&g_nodes[2]}, true);
+    EXPECT_FALSE(plan.Waiting());
+    EXPECT_EQ(plan.Names(Outcome::NotClosed), std::vector<std::wstring>{L"Chat"});
+    EXPECT_EQ(plan.LeftOut(), (std::vector<void*>{&g_nodes[1], &g_nodes[2]}));
+}
+
+TEST(RunningPrograms, CallingOffStopsTheQuestionsAndUnattendedCleansSkipAll) {
+    CRunningProgramsPlan called(ThreeRunning());
+    called.Answer(RunningChoice::CleanAnyway);
+    called.Answer(RunningChoice::Cancel);
+    EXPECT_TRUE(called.Cancelled());
+    EXPECT_EQ(called.Next(), nullptr);
+    called.Answer(RunningChoice::Skip);  // too late: changes nothing
+    EXPECT_TRUE(called.LeftOut().empty());
+
+    CRunningProgramsPlan unattended(ThreeRunning());
+    unattended.SkipAll();
+    EXPECT_TRUE(unattended.Unattended());
+    EXPECT_EQ(unattended.Next(), nullptr);
+    EXPECT_EQ(unattended.LeftOut().size(), 3u);
+    EXPECT_TRUE(unattended.ProcessesToClose().empty());
+}
+
+TEST(CleanNotes, RunningProgramsLeftOutAreNamed) {
+    const RunningNotesTexts texts{L"Left out while running: %s", L"Did not close: %s", L"Unattended."};
+    EXPECT_EQ(RunningProgramsNotes(texts, CRunningProgramsPlan()), "");
+    CRunningProgramsPlan answered(ThreeRunning());
+    for (RunningChoice c : {RunningChoice::CleanAnyway, RunningChoice::Skip, RunningChoice::CloseAndGoOn})
+        answered.Answer(c);
+    answered.Update({&g_nodes[2]}, true);
+    const std::string rtf = RunningProgramsNotes(texts, answered);
+    EXPECT_NE(rtf.find("Left out while running: Mail\\par"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("Did not close: Chat\\par"), std::string::npos) << rtf;
+    EXPECT_EQ(rtf.find("Fox"), std::string::npos) << "cleaned anyway: not left out";
+    EXPECT_EQ(rtf.find("Unattended."), std::string::npos);
+    CRunningProgramsPlan unattended(ThreeRunning());
+    unattended.SkipAll();
+    EXPECT_NE(RunningProgramsNotes(texts, unattended).find("Left out while running: Fox, Mail, Chat\\par"),
+              std::string::npos);
+    EXPECT_NE(RunningProgramsNotes(texts, unattended).find("Unattended."), std::string::npos);
+}
+
+CaveatNotesTexts CaveatTexts() {
+    CaveatNotesTexts t;
+    t.heading = L"May survive:";
+    t.fileCaveats[0] = L"compressed";
+    t.fileCaveats[1] = L"sparse";
+    t.fileCaveats[2] = L"encrypted";
+    t.fileCaveats[3] = L"other names";
+    t.fileCaveats[4] = L"cloud copy remains";
+    t.diskCaveats[0] = L"solid-state: %d";
+    t.diskCaveats[1] = L"disk unknown: %d";
+    t.diskCaveats[2] = L"shadow copies: %d";
+    t.more = L"%d more";
+    t.adviceHeading = L"What helps:";
+    return t;
+}
+
+ShredOutcome Outcome(const std::wstring& path, ShredResult result, std::uint32_t caveats) {
+    ShredOutcome o;
+    o.path = path;
+    o.result = result;
+    o.caveats = caveats;
+    o.overwritten = (caveats & (kCaveatCompressed | kCaveatSparse | kCaveatEncrypted | kCaveatOtherNames |
+                                kCaveatCloudPlaceholder)) == 0;
+    return o;
+}
+
+TEST(CleanNotes, FilesWithCaveatsAreNamedAndDiskFactsCounted) {
+    EXPECT_EQ(CaveatNotes(CaveatTexts(), {Outcome(L"C:\\a", ShredResult::Shredded, 0)}), "");
+    // What stayed in place was not erased: nothing to say about it.
+    EXPECT_EQ(CaveatNotes(CaveatTexts(), {Outcome(L"C:\\a", ShredResult::Failed, kCaveatCompressed)}), "");
+
+    const std::string rtf = CaveatNotes(
+        CaveatTexts(), {Outcome(L"C:\\d\\zip.txt", ShredResult::Shredded, kCaveatCompressed | kCaveatDiskUnknown),
+                        Outcome(L"C:\\d\\plain.txt", ShredResult::Shredded, kCaveatDiskUnknown),
+                        Outcome(L"C:\\d\\link.txt", ShredResult::Scheduled, kCaveatOtherNames | kCaveatDiskUnknown),
+                        Outcome(L"C:\\d\\cloud.txt", ShredResult::Shredded, kCaveatCloudPlaceholder | kCaveatShadowCopies)});
+    // Paths keep their backslashes through RTF.
+    EXPECT_NE(rtf.find("C:\\\\d\\\\zip.txt: compressed\\par"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("link.txt: other names\\par"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("cloud.txt: cloud copy remains\\par"), std::string::npos) << rtf;
+    EXPECT_EQ(rtf.find("plain.txt"), std::string::npos) << "only a disk fact: counted, not named";
+    EXPECT_NE(rtf.find("disk unknown: 3\\par"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("shadow copies: 1\\par"), std::string::npos) << rtf;
+    EXPECT_EQ(rtf.find("solid-state"), std::string::npos) << rtf;
+    const size_t helps = rtf.find("What helps:");
+    ASSERT_NE(helps, std::string::npos);
+    for (const std::wstring& advice : CaveatAdvice(kCaveatCompressed | kCaveatOtherNames | kCaveatCloudPlaceholder |
+                                                   kCaveatShadowCopies | kCaveatDiskUnknown))
+        EXPECT_NE(rtf.find(RtfText(advice, true), helps), std::string::npos) << rtf;
+
+    std::vector<ShredOutcome> many;
+    for (int i = 0; i < 13; ++i)
+        many.push_back(Outcome(L"f" + std::to_wstring(i), ShredResult::Shredded, kCaveatSparse));
+    const std::string listed = CaveatNotes(CaveatTexts(), many);
+    EXPECT_NE(listed.find("f9: sparse"), std::string::npos);
+    EXPECT_EQ(listed.find("f10: sparse"), std::string::npos);
+    EXPECT_NE(listed.find("3 more\\par"), std::string::npos) << listed;
+}
+
+TEST(CleanNotes, RestartReportNamesWhatStayed) {
+    const std::wstring text =
+        RestartReportText(L"%d of %d removed.", {{L"C:\\gone.txt", true, L""}, {L"C:\\held.txt", false, L"in use"}});
+    EXPECT_EQ(text, L"1 of 2 removed.\n\nC:\\held.txt: in use");
+    EXPECT_EQ(FormatText(L"%s runs (%s)", {L"Fox", L"fox.exe"}), L"Fox runs (fox.exe)");
+    EXPECT_EQ(FormatText(L"%s and %s", {L"%s"}), L"%s and %s") << "a value is never formatted again";
 }
 
 }  // namespace
