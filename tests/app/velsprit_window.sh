@@ -22,6 +22,8 @@ seed_traces "$work/xdg-data" >/dev/null
 common="$WINEPREFIX/drive_c/ProgramData/Halvard Software/Velsprit Privacy Cleaner"
 mine="$roaming/Halvard Software/Velsprit Privacy Cleaner"
 mkdir -p "$common" "$mine"
+# What other tests of the prefix handed to a restart is not this run's.
+rm -f "$mine/RestartRemovals.txt"
 cp "$REPO/scripts/demo-data/demo-definitions.xml" "$work/defs.xml"
 wine "$DBPACK" pack "$(winepath -w "$work/defs.xml")" "$(winepath -w "$common/privacy.db")" >/dev/null 2>&1 ||
   { echo "FAIL: cannot pack the definitions"; exit 1; }

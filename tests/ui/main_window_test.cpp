@@ -70,6 +70,9 @@ protected:
             ASSERT_TRUE(WriteFileBytes(dir / f, "trace"));
         ASSERT_TRUE(files.WriteDatabase(Definitions(dir.path())));
         SetEnvironmentVariableW(L"VELSPRIT_MESSAGE_LOG", (dir / L"messages.log").c_str());
+        // What earlier runs handed to a restart (a restart of the prefix
+        // may have happened since) must not be reported in this test.
+        DeleteFileW(RestartListPath().c_str());
         OpenMain();
     }
     void OpenMain() {
@@ -130,6 +133,10 @@ protected:
         PumpUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000);
     }
 
+    static std::wstring RestartListPath() {
+        return enginetest::ShellFolder(CSIDL_APPDATA) + L"\\" + TheSkin().GetString(L"company_name") + L"\\" +
+               TheSkin().GetString(L"app_name") + L"\\RestartRemovals.txt";
+    }
     CDlgScan& Scan() { return main->ScanPage(); }
     HWND ScanItem(int id) { return GetDlgItem(Scan().Window(), id); }
     void Click(int id) { PostMessageW(ScanItem(id), BM_CLICK, 0, 0); }
@@ -511,7 +518,6 @@ TEST_F(RunningProgramWindowTest, TheQuestionBeforeTheCleanDecidesAboutTheRunning
 // out once the wait is over.
 TEST_F(RunningProgramWindowTest, CloseItAndGoOnWaitsForTheProgram) {
     main->Preferences().SetNumber(PREF_SCAN_ERASE_NO_SHOW, 1);
-    Scan().SetCloseWait(2000);
     runningAnswer = RunningChoice::CloseAndGoOn;
     {
         enginetest::RunningProbe fox(dir.path(), L"fox-probe.exe", L"polite");
@@ -525,6 +531,7 @@ TEST_F(RunningProgramWindowTest, CloseItAndGoOnWaitsForTheProgram) {
     }
     Reseed();
     Scan().SetState(ScanState::Idle);
+    Scan().SetCloseWait(2000);
     enginetest::RunningProbe fox(dir.path(), L"fox-probe.exe", L"stubborn");
     RunScan();
     Click(IDC_SCAN_CLEAN);
@@ -545,8 +552,7 @@ TEST_F(RunningProgramWindowTest, CloseItAndGoOnWaitsForTheProgram) {
 // running program's traces out and says so. What the last restart did is
 // shown once the unattended run is over, and only once.
 TEST_F(RunningProgramWindowTest, UnattendedCleanSkipsRunningProgramsAndTheRestartReportWaits) {
-    const std::wstring list = enginetest::ShellFolder(CSIDL_APPDATA) + L"\\" + TheSkin().GetString(L"company_name") +
-                              L"\\" + TheSkin().GetString(L"app_name") + L"\\RestartRemovals.txt";
+    const std::wstring list = RestartListPath();
     CloseMain();
     const std::wstring held = dir / L"held-at-restart.txt", gone = dir / L"gone-at-restart.txt";
     ASSERT_TRUE(WriteFileBytes(held, "x"));
