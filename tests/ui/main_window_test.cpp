@@ -617,3 +617,44 @@ TEST_F(MainWindowTest, CleanSummaryNamesFilesWhoseContentsMaySurvive) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_pressed = 0;
+std::wstring g_shownText;
+
+void CALLBACK PressInQuestion(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    HWND dialog = GetActiveWindow();
+    wchar_t text[256] = {};
+    GetDlgItemTextW(dialog, IDC_RUNNING_TEXT, text, 256);
+    g_shownText = text;
+    PostMessageW(dialog, WM_COMMAND, static_cast<WPARAM>(g_pressed), 0);
+}
+
+// The real question dialog: each button gives its answer, Enter the default
+// (skip), and closing it calls the clean off; an automated run logs it and
+// skips.
+TEST_F(MainWindowTest, RunningProgramQuestionButtonsGiveTheirAnswers) {
+    const struct {
+        int button;
+        RunningChoice answer;
+    } cases[] = {
+        {IDC_RUNNING_CLOSE, RunningChoice::CloseAndGoOn}, {IDC_RUNNING_SKIP, RunningChoice::Skip},
+        {IDC_RUNNING_ANYWAY, RunningChoice::CleanAnyway}, {IDCANCEL, RunningChoice::Cancel},
+        {IDOK, RunningChoice::Skip},
+    };
+    SetEnvironmentVariableW(L"VELSPRIT_MESSAGE_LOG", nullptr);
+    for (const auto& c : cases) {
+        g_pressed = c.button;
+        g_shownText.clear();
+        SetTimer(nullptr, 0, 300, &PressInQuestion);
+        EXPECT_EQ(CDlgRunningProgram(L"Fox is running.").Ask(main->Window(), s_resources), c.answer) << c.button;
+        EXPECT_EQ(g_shownText, L"Fox is running.");
+    }
+    SetEnvironmentVariableW(L"VELSPRIT_MESSAGE_LOG", (dir / L"messages.log").c_str());
+    EXPECT_EQ(CDlgRunningProgram(L"Fox is running.").Ask(main->Window(), s_resources), RunningChoice::Skip);
+    EXPECT_NE(MessageLog().find("|Fox is running."), std::string::npos) << MessageLog();
+}
+
+}  // namespace
