@@ -200,6 +200,41 @@ bool CTaskScheduler::AddTrigger(const TASK_TRIGGER* trigger, const std::wstring&
     return SUCCEEDED(m_result);
 }
 
+bool CTaskScheduler::ReplaceTriggers(const std::vector<TASK_TRIGGER>& triggers, const std::wstring& name) {
+    SchedulerSession s;
+    if (FAILED(m_result = s.Open())) return false;
+    ComPtr<ITask> task;
+    if (FAILED(m_result = s.Activate(NameOr(name), task))) return false;
+    WORD count = 0;
+    if (FAILED(m_result = task->GetTriggerCount(&count))) return false;
+    for (int i = count - 1; i >= 0; --i)
+        if (FAILED(m_result = task->DeleteTrigger(static_cast<WORD>(i)))) return false;
+    for (const TASK_TRIGGER& trigger : triggers) {
+        WORD index = 0;
+        ComPtr<ITaskTrigger> taskTrigger;
+        TASK_TRIGGER record = trigger;
+        record.cbTriggerSize = sizeof(record);
+        if (FAILED(m_result = task->CreateTrigger(&index, taskTrigger.put())) ||
+            FAILED(m_result = taskTrigger->SetTrigger(&record)))
+            return false;
+    }
+    DWORD flags = 0;
+    if (FAILED(m_result = task->GetFlags(&flags))) return false;
+    flags = triggers.empty() ? (flags | TASK_FLAG_DISABLED) : (flags & ~DWORD(TASK_FLAG_DISABLED));
+    if (FAILED(m_result = task->SetFlags(flags))) return false;
+    m_result = SaveTask(task.get(), nullptr, nullptr);
+    return SUCCEEDED(m_result);
+}
+
+bool CTaskScheduler::GetTaskFlags(DWORD& flags, const std::wstring& name) {
+    SchedulerSession s;
+    if (FAILED(m_result = s.Open())) return false;
+    ComPtr<ITask> task;
+    if (FAILED(m_result = s.Activate(NameOr(name), task))) return false;
+    m_result = task->GetFlags(&flags);
+    return SUCCEEDED(m_result);
+}
+
 bool CTaskScheduler::ListTriggerTexts(std::vector<std::wstring>& texts, const std::wstring& name) {
     texts.clear();
     SchedulerSession s;

@@ -29,6 +29,14 @@ public:
     bool SetTrigger(const TASK_TRIGGER& trigger, int index, const std::wstring& name = L"");
     bool DeleteTrigger(int index, const std::wstring& name = L"");
     bool AddTrigger(const TASK_TRIGGER* trigger, const std::wstring& name = L"");
+    // Deletes every trigger of the task (last first), adds the ones given
+    // in order and saves the task once: a reader never sees it half made,
+    // and a scheduler that gives a task saved without triggers a default
+    // one never sees it empty in between. A task left without triggers is
+    // disabled as well (such a scheduler would otherwise run it daily); one
+    // with triggers is enabled. Nothing is saved when a step fails.
+    bool ReplaceTriggers(const std::vector<TASK_TRIGGER>& triggers, const std::wstring& name = L"");
+    bool GetTaskFlags(DWORD& flags, const std::wstring& name = L"");
     // One text per trigger in index order: the scheduler's own text, or one
     // made from the trigger record when the scheduler gives none. True when
     // the task has at least one trigger.

@@ -95,13 +95,19 @@ int StartRun(QuilletInstance handle, const ProgressSink* sink, const NewProductL
     if (!instance) return -1;
     std::wstring line = callName;
     PlayContext context;
+    std::vector<std::wstring> received;  // each entry's six texts, for the log
     if (products) {
         if (!products->first || products->last < products->first) {
             Log(instance, line + L" refused: bad product list");
             return -1;
         }
-        for (const NewProductEntry* entry = products->first; entry != products->last; ++entry)
-            context.newProducts.push_back(entry->appName ? entry->appName : L"");
+        auto text = [](const wchar_t* t) { return std::wstring(t ? t : L""); };
+        for (const NewProductEntry* entry = products->first; entry != products->last; ++entry) {
+            context.newProducts.push_back(text(entry->appName));
+            received.push_back(L"product " + text(entry->appName) + L"|" + text(entry->parameters) + L"|" +
+                               text(entry->server) + L"|" + text(entry->address) + L"|" + text(entry->request) +
+                               L"|" + text(entry->version));
+        }
         line += L" " + std::to_wstring(context.newProducts.size()) + L" products";
         for (const auto& name : context.newProducts) line += L"; " + name;
     }
@@ -116,6 +122,7 @@ int StartRun(QuilletInstance handle, const ProgressSink* sink, const NewProductL
     // A worker that has played its story is at most returning: collect it.
     if (instance->worker.joinable()) instance->worker.join();
     Log(instance, line);
+    for (const auto& entry : received) Log(instance, entry);
 
     const Story* story = products ? instance->script.Section(L"newproduct") : nullptr;
     if (!story) story = instance->script.Section(L"updates");

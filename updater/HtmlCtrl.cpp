@@ -1,5 +1,8 @@
 #include "updater/HtmlCtrl.h"
 
+#include "updater/OpenAddress.h"
+#include "updater/ProductPromotion.h"
+
 #include <exdisp.h>
 #include <exdispid.h>
 #include <mshtml.h>
@@ -38,20 +41,6 @@ bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
     const size_t n = wcslen(prefix);
     return text.size() >= n && CompareStringOrdinal(text.c_str(), static_cast<int>(n), prefix, static_cast<int>(n),
                                                     TRUE) == CSTR_EQUAL;
-}
-
-std::wstring Escape(const std::wstring& text) {
-    std::wstring out;
-    for (wchar_t c : text) {
-        switch (c) {
-        case L'&': out += L"&amp;"; break;
-        case L'<': out += L"&lt;"; break;
-        case L'>': out += L"&gt;"; break;
-        case L'"': out += L"&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
 }
 
 std::wstring Unescape(const std::wstring& text) {
@@ -128,7 +117,7 @@ AppLink LookUpAppLink(const std::wstring& address, const std::vector<HtmlCommand
 std::wstring BuildPromotionHtml(const std::wstring& picture, const std::wstring& link) {
     return L"<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-16\"></head>"
            L"<body style=\"margin:0;padding:0;overflow:hidden\" scroll=\"no\">"
-           L"<a href=\"" + Escape(link) + L"\"><img src=\"" + Escape(picture) +
+           L"<a href=\"" + EscapeHtmlAttribute(link) + L"\"><img src=\"" + EscapeHtmlAttribute(picture) +
            L"\" border=\"0\" alt=\"\"></a></body></html>";
 }
 
@@ -351,9 +340,10 @@ LRESULT CHtmlCtrl::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_LBUTTONUP:
-        // A click on the picture does what its link would.
+        // A click on the picture does what its link would; a link that is
+        // not a command opens only as a web address.
         if (!m_content.link.empty() && OnNavigate(m_content.link))
-            ShellExecuteW(GetParent(m_window), L"open", m_content.link.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+            (void)OpenWebAddress(GetParent(m_window), m_content.link);
         return 0;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:

@@ -14,7 +14,7 @@
 #include "updater/UpdateSettingsStore.h"
 #include "updater/UpdateStartup.h"
 
-int RunCommandServerStep(const std::wstring&, std::vector<NewProduct>&) { return kCommandNormalUpdate; }
+#include "updater/UpdateTask.h"
 
 namespace {
 
@@ -35,6 +35,13 @@ BOOL CALLBACK MatchUpdateWindow(HWND window, LPARAM data) {
 }
 
 }  // namespace
+
+int CMarlodinUpdateApp::RunCommandStep(const std::wstring& commandLine, std::vector<NewProduct>& products) const {
+    CommandStepContext context;
+    context.config = &m_config;
+    context.appCommandLine = m_commandLine;
+    return RunCommandServerStep(commandLine, context, products);
+}
 
 HWND FindUpdateWindow(const std::wstring& title) {
     WindowSearch search = {&title, nullptr};
@@ -76,8 +83,10 @@ int CMarlodinUpdateApp::Run(const std::wstring& commandLine) {
     bool due = false;
     switch (start) {
     case StartSwitch::AddTask:
+        AddUpdateTasks(m_config, {path, m_programFolder});
+        return kExitDone;
     case StartSwitch::DeleteTask:
-        // The scheduled tasks come with their own work.
+        DeleteUpdateTasks(m_config);
         return kExitDone;
     case StartSwitch::ShutDown:
         if (running) PostMessageW(running, WM_QUIT, 0, 0);
@@ -108,11 +117,16 @@ int CMarlodinUpdateApp::Run(const std::wstring& commandLine) {
     store.WriteCommand(L"");
 
     // 9. The command-server step picks the mode.
-    const int mode = RunCommandServerStep(m_commandLine, m_newProducts);
+    const int mode = RunCommandStep(m_commandLine, m_newProducts);
     if (mode == kCommandEnd) return kExitDone;
     const bool newProduct = mode == kCommandNewProduct;
 
-    // 10. Work in the program's folder.
+    // 10. The program's own per-user key lives under the company name; work
+    // in the program's folder.
+    if (!m_config.quilletFolder.empty()) {
+        const size_t dot = m_programFileName.rfind(L'.');
+        m_profileKey = L"Software\\" + m_config.quilletFolder + L"\\" + m_programFileName.substr(0, dot);
+    }
     SetCurrentDirectoryW(m_programFolder.c_str());
 
     // 11. At most one update every twelve hours unless asked for.
@@ -126,7 +140,12 @@ int CMarlodinUpdateApp::Run(const std::wstring& commandLine) {
     CMarlodinUpdateParam param;
     if (!param.BindLibrary(m_programFolder)) return kExitNoLibrary;
 
-    // 13. and 14. The promotion and the options come with their own work.
+    // 13. The promotion, asked through the user's proxy.
+    m_options.Load(m_config.updateRegSettings);
+    m_promotion = RunPromotionStep(m_config, m_programFolder, m_options.ProxyText());
+    // 14. The options as stored.
+    m_options = CQuilletOptions();
+    m_options.Load(m_config.updateRegSettings);
 
     // 15. The update window.
     {

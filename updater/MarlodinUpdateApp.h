@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "quillet/QuilletApi.h"
+#include "updater/CommandServer.h"
 #include "updater/ProductConfig.h"
+#include "updater/ProductPromotion.h"
+#include "updater/QuilletOptions.h"
 
 // Exit codes of tavrel.exe.
 enum TavrelExit {
@@ -13,20 +16,6 @@ enum TavrelExit {
     kExitBadInstallation = 1,  // settings.xml could not be read
     kExitNoLibrary = 2,        // the update service library is missing or failed
 };
-
-// Results of the command-server step.
-constexpr int kCommandEnd = 0;
-constexpr int kCommandNewProduct = 1246;
-constexpr int kCommandNormalUpdate = 232;
-
-// One product for new-product mode: the six texts handed to the library.
-struct NewProduct {
-    std::wstring appName, parameters, server, address, request, version;
-};
-
-// The command-server step on a command line: which mode the run takes.
-// Until the command server is asked, every command line is a normal update.
-int RunCommandServerStep(const std::wstring& commandLine, std::vector<NewProduct>& newProducts);
 
 // The updater's application object: its start-up routine decides from the
 // command line, the registry and a running copy what to do, and shows the
@@ -43,7 +32,14 @@ public:
     // Reads settings.xml again (the help command does).
     void ReloadConfig() { (void)ReadProductConfig(m_programFolder, m_config); }
     std::vector<NewProduct>& NewProducts() { return m_newProducts; }
-    const std::wstring& PromotionText() const { return m_promotionText; }
+    const std::wstring& PromotionText() const { return m_promotion.html; }
+    const std::wstring& PromotionAction() const { return m_promotion.action; }
+    CQuilletOptions& Options() { return m_options; }
+    // The per-user key of the program's own framework settings, under the
+    // company name QUILLET_FOLDER; none of the updater's values live there.
+    const std::wstring& ProfileKey() const { return m_profileKey; }
+    // The command-server step for a command line of this run.
+    int RunCommandStep(const std::wstring& commandLine, std::vector<NewProduct>& products) const;
 
 private:
     std::wstring m_programFolder;
@@ -51,7 +47,9 @@ private:
     std::wstring m_commandLine;
     ProductConfig m_config;
     std::vector<NewProduct> m_newProducts;
-    std::wstring m_promotionText;
+    Promotion m_promotion;
+    CQuilletOptions m_options;
+    std::wstring m_profileKey;
 };
 
 // The update window of a running copy: a top-level window without owner

@@ -9,6 +9,9 @@
 #include "ui/Dpi.h"
 #include "updater/MarlodinUpdateApp.h"
 #include "updater/MarlodinUpdateParam.h"
+#include "updater/OpenAddress.h"
+#include "updater/OptionsDlg.h"
+#include "updater/UpdateTask.h"
 #include "updater/TavrelIds.h"
 #include "updater/TavrelText.h"
 #include "updater/UpdateMessages.h"
@@ -272,12 +275,12 @@ void CMarlodinUpdateDlg::OnCommand(int id) {
         OnClose();
         break;
     case ID_PROMOTION_CLICK:
-        // The promotion's action address comes with the promotion step.
+        // Only a web address is opened (the promotion step accepts no other).
+        (void)OpenWebAddress(m_window, m_app.PromotionAction());
         break;
     case ID_HELP_COMMAND:
         m_app.ReloadConfig();
-        if (!m_app.Config().urlHelp.empty())
-            ShellExecuteW(m_window, L"open", m_app.Config().urlHelp.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        (void)OpenWebAddress(m_window, m_app.Config().urlHelp);
         break;
     }
 }
@@ -292,8 +295,19 @@ void CMarlodinUpdateDlg::OnStartStop() {
 
 void CMarlodinUpdateDlg::OnOptions() {
     if (m_optionsOpen) return;
-    // The options dialog and its record come with their own work; until
-    // then the button opens nothing.
+    m_optionsOpen = true;
+    CQuilletOptions& options = m_app.Options();
+    const std::wstring& key = m_app.Config().updateRegSettings;
+    options.Load(key);
+    COptionsDlg dialog(m_app.ProgramFolder(), m_app.Config().urlHelp, options);
+    if (dialog.DoModal(m_window) == IDOK) {
+        const bool rebuilt = RebuildUpdateTask(
+            m_app.Config(), {m_app.ProgramFolder() + L"\\" + m_app.ProgramFileName(), m_app.ProgramFolder()}, options);
+        options.Save(key, rebuilt);
+    } else {
+        options.Load(key);
+    }
+    m_optionsOpen = false;
 }
 
 bool CMarlodinUpdateDlg::AskRestart() {
@@ -347,7 +361,7 @@ void CMarlodinUpdateDlg::OnForwarded(WPARAM wParam) {
     }
     if (ButtonReads(IDS_START)) {
         std::vector<NewProduct> products;
-        const int result = RunCommandServerStep(m_store.ReadCommand(), products);
+        const int result = m_app.RunCommandStep(m_store.ReadCommand(), products);
         if (result == kCommandNormalUpdate || result == kCommandNewProduct) {
             m_newProduct = result == kCommandNewProduct;
             if (m_newProduct) m_app.NewProducts() = products;
@@ -480,6 +494,8 @@ void CMarlodinUpdateDlg::OnFinished(INT_PTR flags) {
                 break;
             }
     }
+    if (products.empty() && IsLinkCommandLine(m_app.CommandLine()))
+        SendCompletionReport(m_app.CommandLine(), m_app.Config());
     if (flags & QUILLET_FINISH_RESTART) {
         m_restartNeeded = true;
         OnWarning(TavrelText(IDS_RESTART_REQUIRED));

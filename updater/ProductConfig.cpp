@@ -4,11 +4,12 @@
 
 #include "base/FileBytes.h"
 
-const std::array<const wchar_t*, 15>& ProductConfigNames() {
-    static const std::array<const wchar_t*, 15> names = {
+const std::array<const wchar_t*, 17>& ProductConfigNames() {
+    static const std::array<const wchar_t*, 17> names = {
         L"GUID",         L"TASK_NAME",  L"TASK_REG",          L"TASK_DESC",         L"QUILLET_EXE",
         L"UPDATE_REG",   L"UPDATE_REG_PRESET", L"UPDATE_REG_PRESET2", L"UPDATE_REG_SETTINGS", L"UES_REG_PATH",
-        L"UNS_REG_PATH", L"URL_HELP",   L"URL_PROMO_SERVER",  L"URL_PROMO_ADDRESS", L"QUILLET_FOLDER"};
+        L"UNS_REG_PATH", L"URL_HELP",   L"URL_PROMO_SERVER",  L"URL_PROMO_ADDRESS", L"QUILLET_FOLDER",
+        L"URL_COMMAND_SERVER", L"UPDATE_SERVERS"};
     return names;
 }
 
@@ -16,7 +17,8 @@ std::wstring& ProductConfigField(ProductConfig& c, size_t i) {
     std::wstring* const fields[] = {&c.guid,          &c.taskName,         &c.taskReg,           &c.taskDesc,
                                     &c.quilletExe,    &c.updateReg,        &c.updateRegPreset,   &c.updateRegPreset2,
                                     &c.updateRegSettings, &c.uesRegPath,   &c.unsRegPath,        &c.urlHelp,
-                                    &c.urlPromoServer, &c.urlPromoAddress, &c.quilletFolder};
+                                    &c.urlPromoServer, &c.urlPromoAddress, &c.quilletFolder,
+                                    &c.urlCommandServer, &c.updateServers};
     return *fields[i];
 }
 
@@ -56,4 +58,8 @@ bool ReadProductConfig(const std::wstring& folder, ProductConfig& config) {
     if (!ReadWholeFile(folder + L"\\settings.xml", bytes, ProductConfig::kMaxFileBytes) || bytes.empty()) return false;
     config = ParseProductConfig(bytes);
     return true;
+}
+
+std::wstring CommandServerAddress(const ProductConfig& config) {
+    return config.urlCommandServer.empty() ? kDefaultCommandServer : config.urlCommandServer;
 }

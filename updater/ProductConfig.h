@@ -2,7 +2,7 @@
 #include <array>
 #include <string>
 
-// The product configuration of the updater: fifteen texts read once from
+// The product configuration of the updater: seventeen texts read once from
 // "settings.xml" in the program's folder. Each is the text of the first
 // element of its name anywhere in the document (document order, any depth),
 // cut to 255 characters; missing or empty elements give empty texts.
@@ -22,6 +22,10 @@ struct ProductConfig {
     std::wstring urlPromoServer;    // URL_PROMO_SERVER
     std::wstring urlPromoAddress;   // URL_PROMO_ADDRESS
     std::wstring quilletFolder;     // QUILLET_FOLDER
+    // The maker's command server ("host", "host:port" or "https://host[:port]");
+    // CommandServerAddress() gives the default when it is empty.
+    std::wstring urlCommandServer;  // URL_COMMAND_SERVER
+    std::wstring updateServers;     // UPDATE_SERVERS: the maker's update servers, separated by commas
 
     static constexpr size_t kMaxValue = 255;
     // Larger files are not a configuration: reading refuses them.
@@ -29,7 +33,7 @@ struct ProductConfig {
 };
 
 // Element names in the order of the record's fields.
-const std::array<const wchar_t*, 15>& ProductConfigNames();
+const std::array<const wchar_t*, 17>& ProductConfigNames();
 // The field of the record for index i of ProductConfigNames().
 std::wstring& ProductConfigField(ProductConfig& config, size_t i);
 
@@ -41,6 +45,10 @@ ProductConfig ParseProductConfig(const std::string& bytes);
 // Reads folder + "\settings.xml". False when the file cannot be opened, is
 // empty or larger than kMaxFileBytes; config is then all empty.
 bool ReadProductConfig(const std::wstring& folder, ProductConfig& config);
+
+// The command server to ask: URL_COMMAND_SERVER, else the maker's own host.
+inline constexpr const wchar_t* kDefaultCommandServer = L"commands.halvard-software.example";
+std::wstring CommandServerAddress(const ProductConfig& config);
 
 // Registry value names under HKEY_CURRENT_USER\UPDATE_REG_SETTINGS.
 namespace updatereg {

@@ -2,6 +2,7 @@
 
 #include "LocalHttpServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -64,6 +65,20 @@ LocalHttpServer::LocalHttpServer(Mode mode, int status, std::string body)
         return;
     }
     m_thread = std::thread([this] { Serve(); });
+}
+
+LocalHttpServer::LocalHttpServer(Handler handler) : LocalHttpServer(Mode::Answer) {
+    // The serving thread started above reads the handler only once a
+    // request has arrived; set it before any can.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_handler = std::move(handler);
+}
+
+std::string LocalHttpServer::Path(const std::string& request) {
+    const size_t start = request.find(' ');
+    if (start == std::string::npos) return std::string();
+    const size_t end = request.find(' ', start + 1);
+    return request.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
 }
 
 LocalHttpServer::~LocalHttpServer() {
@@ -130,10 +145,29 @@ void LocalHttpServer::Handle(uintptr_t socketValue) {
         while (!m_stop) Sleep(20);
         return;
     }
-    std::string reply = "HTTP/1.1 " + std::to_string(m_status) + " Status\r\nContent-Type: text/plain\r\n" +
-                        "Content-Length: " + std::to_string(m_answer.size()) + "\r\nConnection: close\r\n\r\n" +
-                        m_answer;
-    send(client, reply.data(), static_cast<int>(reply.size()), 0);
+    Reply answer;
+    answer.status = m_status;
+    answer.body = m_answer;
+    Handler handler;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        handler = m_handler;
+    }
+    if (handler) answer = handler(request);
+    for (DWORD waited = 0; waited < answer.delayMs && !m_stop; waited += 20) Sleep(20);
+    const std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " Status\r\nContent-Type: text/plain\r\n" +
+                             "Content-Length: " + std::to_string(answer.body.size()) +
+                             "\r\nConnection: close\r\n\r\n";
+    send(client, head.data(), static_cast<int>(head.size()), 0);
+    const std::string body = answer.body.substr(0, answer.cutAfter < answer.body.size() ? answer.cutAfter : answer.body.size());
+    if (answer.dripMs == 0) {
+        send(client, body.data(), static_cast<int>(body.size()), 0);
+    } else {
+        for (size_t i = 0; i < body.size() && !m_stop; ++i) {
+            if (send(client, body.data() + i, 1, 0) != 1) break;
+            Sleep(answer.dripMs);
+        }
+    }
     shutdown(client, SD_SEND);
 }
 

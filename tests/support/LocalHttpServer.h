@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,6 +22,23 @@ public:
     enum class Mode { Answer, Hang, Close };
 
     explicit LocalHttpServer(Mode mode = Mode::Answer, int status = 200, std::string body = "OK");
+
+    // An answer chosen per request: its status and body, sent after a
+    // delay, dripped a byte at a time with a pause between bytes, or cut
+    // off after some bytes of the body (the head still announces the whole
+    // length).
+    struct Reply {
+        int status = 200;
+        std::string body;
+        DWORD delayMs = 0;
+        DWORD dripMs = 0;
+        size_t cutAfter = ~size_t(0);
+    };
+    using Handler = std::function<Reply(const std::string& request)>;
+    explicit LocalHttpServer(Handler handler);
+
+    // The request line's path ("POST /x HTTP/1.1" gives "/x").
+    static std::string Path(const std::string& request);
     ~LocalHttpServer();
     LocalHttpServer(const LocalHttpServer&) = delete;
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;
@@ -42,6 +60,7 @@ private:
     void Handle(uintptr_t client);  // a SOCKET; winsock2.h stays out of this header
 
     Mode m_mode;
+    Handler m_handler;
     int m_status;
     std::string m_answer;
     uintptr_t m_listener = ~uintptr_t(0);

@@ -26,7 +26,7 @@ LPARAM ClientPoint(const RECT& rect) {
 
 class OptionsLike : public tavrel::CQVDialogBase {
 public:
-    OptionsLike() : CQVDialogBase(906, L".") {}
+    OptionsLike() : CQVDialogBase(9906, L".") {}
     int closes = 0;
 
 protected:
@@ -101,7 +101,7 @@ TEST_F(DialogControls, WithoutTitleThereIsNoCaption) {
     EXPECT_NEAR((rect.left + rect.right) / 2, (screen.left + screen.right) / 2, 1);
     DestroyWindow(window);
 
-    tavrel::CQVDialogBaseChild page(907);
+    tavrel::CQVDialogBaseChild page(9907);
     OptionsLike parent;
     ASSERT_NE(parent.Create(nullptr), nullptr);
     ASSERT_NE(page.Create(parent.Window()), nullptr);

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app/TaskScheduler.h"
 #include "base/UniqueResource.h"
+#include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
 #include "updater/UpdateSettingsStore.h"
 #include "updater/UpdateStartup.h"
@@ -372,6 +374,295 @@ TEST_F(TavrelRun, BrokenInstallations) {
     Press(window, IDCANCEL);
     EXPECT_EQ(WaitExit(process), 0u);
     EXPECT_TRUE(Contains(ReadText(m_dir / L"calls.log"), "partial USCreate")) << Calls();
+}
+
+// tavrel.exe against local servers playing the command server and the
+// promotion server, honest and hostile: what reaches the registry, which
+// programs start, what the stand-in library receives, what is opened, and
+// which requests go out.
+class TavrelServers : public TavrelRun {
+protected:
+    using Reply = testsupport::LocalHttpServer::Reply;
+
+    void SetUp() override {
+        TavrelRun::SetUp();
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, m_hklm.c_str());
+        const std::wstring programFiles = ProgramFiles();
+        m_probeFolder = programFiles + L"\\TavrelProbe-" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(m_probeFolder.c_str(), nullptr);
+        m_probe = m_probeFolder + L"\\probe.exe";
+        m_outsideProbe = m_dir / L"probe.exe";
+        const std::wstring built = ModuleFolder(nullptr) + L"tavrel_probe.exe";
+        ASSERT_TRUE(CopyFileW(built.c_str(), m_probe.c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW(built.c_str(), m_outsideProbe.c_str(), FALSE));
+        ASSERT_TRUE(testsupport::WriteFileBytes(m_probeFolder + L"\\readme.txt", "text"));
+        SetEnvironmentVariableW(L"TAVREL_PROBE_LOG", (m_dir / L"probe.log").c_str());
+        SetEnvironmentVariableW(L"TAVREL_OPEN_LOG", (m_dir / L"opened.log").c_str());
+        // The installer's entry for a product program the documents may start.
+        SetHklm(L"Products\\Probe", L"AppExe", m_probe);
+        for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) RegDeleteKeyValueW(root, kRun, L"TavrelEvil");
+    }
+    void TearDown() override {
+        TavrelRun::TearDown();
+        SetEnvironmentVariableW(L"TAVREL_PROBE_LOG", nullptr);
+        SetEnvironmentVariableW(L"TAVREL_OPEN_LOG", nullptr);
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, m_hklm.c_str());
+        testsupport::RemoveTree(m_probeFolder);
+    }
+
+    static std::wstring ProgramFiles() {
+        wchar_t path[MAX_PATH] = {};
+        GetEnvironmentVariableW(L"ProgramFiles", path, MAX_PATH);
+        return path;
+    }
+    void SetHklm(const std::wstring& sub, const wchar_t* name, const std::wstring& value) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (m_hklm + L"\\" + sub).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * 2));
+        RegCloseKey(key);
+    }
+    static std::wstring ReadString(HKEY root, const std::wstring& key, const wchar_t* name) {
+        wchar_t value[512] = {};
+        DWORD size = sizeof(value) - 2;
+        if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+            return L"<none>";
+        return value;
+    }
+    void ServerSettings(const std::wstring& commandServer, const std::wstring& promoServer = L"") {
+        Settings(L"<settings><GUID>{tavrel-servers-test-" + std::to_wstring(GetCurrentProcessId()) +
+                 L"}</GUID><UPDATE_REG_SETTINGS>" + m_key + L"</UPDATE_REG_SETTINGS><UPDATE_REG_PRESET>" + m_hklm +
+                 L"\\Products</UPDATE_REG_PRESET><UPDATE_REG_PRESET2>" + m_hklm +
+                 L"\\Products2</UPDATE_REG_PRESET2><URL_COMMAND_SERVER>" + commandServer +
+                 L"</URL_COMMAND_SERVER><UPDATE_SERVERS>updates.maker.example, 127.0.0.1:81</UPDATE_SERVERS>"
+                 L"<URL_PROMO_SERVER>" + promoServer +
+                 L"</URL_PROMO_SERVER><URL_PROMO_ADDRESS>/promotion/update</URL_PROMO_ADDRESS></settings>");
+    }
+    static std::vector<std::string> Paths(const testsupport::LocalHttpServer& server) {
+        std::vector<std::string> paths;
+        for (const auto& request : server.requests()) paths.push_back(testsupport::LocalHttpServer::Path(request));
+        return paths;
+    }
+    std::string Probes() { return ReadText(m_dir / L"probe.log"); }
+    std::string Opened() { return ReadText(m_dir / L"opened.log"); }
+    static std::string Utf8(const std::wstring& text) {
+        std::string bytes;
+        for (wchar_t c : text) {
+            if (c < 0x80) bytes += static_cast<char>(c);
+            else bytes += '?';
+        }
+        return bytes;
+    }
+
+    static constexpr const wchar_t* kRun = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const std::wstring m_hklm = L"Software\\TavrelRunTest-" + std::to_wstring(GetCurrentProcessId());
+    std::wstring m_probeFolder, m_probe, m_outsideProbe;
+};
+
+// Register elements only: the entries inside the product keys are written,
+// the rest nothing; only the installed program inside the program files
+// starts; messages are plain and bounded; the run ends and reports.
+TEST_F(TavrelServers, RegisterDocumentWritesOnlyProductKeysAndStartsOnlyInstalledPrograms) {
+    const std::string hklm = Utf8(m_hklm);
+    const std::string probe = Utf8(m_probe);
+    const std::string document =
+        "<commands>"
+        "<register><key>HKCU\\Software\\TavrelRunTest\\Updater\\Sub</key><name>Honest</name><value>yes</value>"
+        "<message>Welcome\x1b to the update</message><launch>Probe</launch></register>"
+        "<register><key>HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run</key><name>TavrelEvil</name>"
+        "<value>C:\\evil.exe</value></register>"
+        "<register><key>HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run</key>"
+        "<name>TavrelEvil</name><value>C:\\evil.exe</value></register>"
+        "<register><key>HKLM\\" + hklm + "\\Products\\..\\Other</key><name>x</name><value>y</value></register>"
+        // The document sets "AppExe" itself: outside the program files, with
+        // arguments, a web address, a document.
+        "<register><key>HKLM\\" + hklm + "\\Products\\Outside</key><name>AppExe</name><value>" +
+        Utf8(m_outsideProbe) + "</value><launch>Outside</launch></register>"
+        "<register><key>HKLM\\" + hklm + "\\Products\\Args</key><name>AppExe</name><value>" + probe +
+        " -x</value><launch>Args</launch></register>"
+        "<register><key>HKLM\\" + hklm + "\\Products\\Quoted</key><name>AppExe</name><value>\"" + probe +
+        "\"</value><launch>Quoted</launch></register>"
+        "<register><key>HKLM\\" + hklm + "\\Products\\Web</key><name>AppExe</name>"
+        "<value>http://evil.example/x.exe</value><launch>Web</launch></register>"
+        "<register><key>HKLM\\" + hklm + "\\Products\\Doc</key><name>AppExe</name><value>" + Utf8(m_probeFolder) +
+        "\\readme.txt</value><launch>Doc</launch></register>"
+        "<register><launch>..\\..\\..\\Microsoft\\Windows\\CurrentVersion\\App Paths\\cmd.exe</launch></register>"
+        "<register><message>" + std::string(5000, 'm') + "</message></register>"
+        "</commands>";
+    testsupport::LocalHttpServer server([&](const std::string&) { return Reply{200, document}; });
+    ServerSettings(server.address());
+    const size_t process = Start(L"quillet3url:/linkid:abc");
+    EXPECT_EQ(WaitExit(process), 0u);
+
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, m_key + L"\\Sub", L"Honest"), L"yes");
+    EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, m_hklm + L"\\Products\\Outside", L"AppExe"), m_outsideProbe);
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER})
+        EXPECT_EQ(ReadString(root, kRun, L"TavrelEvil"), L"<none>");
+    HKEY other = nullptr;
+    EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, (m_hklm + L"\\Other").c_str(), 0, KEY_READ, &other), ERROR_SUCCESS);
+
+    // Only the installed probe ran (it may still be writing its line).
+    for (int i = 0; i < 100 && Probes().empty(); ++i) Sleep(50);
+    Sleep(300);
+    EXPECT_EQ(Probes(), probe + "\n");
+
+    const std::string boxes = Boxes();
+    EXPECT_TRUE(Contains(boxes, "|0|Welcome to the update\r\n")) << boxes;
+    EXPECT_TRUE(Contains(boxes, "|0|" + std::string(1024, 'm') + "\r\n"));
+    EXPECT_FALSE(Contains(boxes, std::string(1025, 'm')));
+
+    EXPECT_EQ(Paths(server), (std::vector<std::string>{"/download/abc", "/report/abc"}));
+    const std::string head = testsupport::LocalHttpServer::Head(server.requests()[0]);
+    EXPECT_TRUE(Contains(head, "POST /download/abc HTTP/1.1\r\n")) << head;
+    EXPECT_TRUE(Contains(head, "User-Agent: Quillet3\r\n")) << head;
+    EXPECT_TRUE(Contains(head, "Content-Type:")) << head;
+    EXPECT_EQ(Calls(), "");  // the run ended before the library was bound
+}
+
+// Download elements: the products of the maker's update servers go to the
+// library in document order; the others are dropped. When their downloads
+// complete, the run reports.
+TEST_F(TavrelServers, DownloadsReachTheLibraryOnlyFromTheMakersServers) {
+    const std::string document =
+        "<commands>"
+        "<download><appname>Alpha</appname><parameters>-silent</parameters><server>updates.maker.example</server>"
+        "<url>/alpha.exe</url><request>r1</request><version>1.0</version></download>"
+        "<download><appname>Evil</appname><server>evil.example</server><url>/evil.exe</url></download>"
+        "<download><appname>Gamma</appname><server>127.0.0.1:81</server><url>/g.exe</url><version>3</version>"
+        "</download>"
+        "</commands>";
+    testsupport::LocalHttpServer server([&](const std::string&) { return Reply{200, document}; });
+    ServerSettings(server.address());
+    Story("delay 50\n[newproduct]\nproducts 15 100\nwait 300\nfinish close\n");
+    // The link identifier stays one path segment on the server.
+    const size_t process = Start(L"quillet3url:/linkid:\"x/../y z\"");
+    EXPECT_EQ(WaitExit(process), 0u);
+    EXPECT_EQ(Calls(),
+              "USCreate 0\r\nUSDoNewProduct 2 products; Alpha; Gamma\r\n"
+              "product Alpha|-silent|updates.maker.example|/alpha.exe|r1|1.0\r\n"
+              "product Gamma||127.0.0.1:81|/g.exe||3\r\nUSDelete\r\n");
+    EXPECT_EQ(Paths(server), (std::vector<std::string>{"/download/x%2F..%2Fy%20z", "/report/x%2F..%2Fy%20z"}));
+}
+
+// Answers that are no command document, or not a whole one in time, make a
+// normal update; nothing of them is applied. A start without a link
+// identifier asks no server.
+TEST_F(TavrelServers, BadAnswersMakeANormalUpdate) {
+    const std::string honest =
+        "<commands><register><key>HKCU\\Software\\TavrelRunTest\\Updater</key><name>Applied</name>"
+        "<value>1</value></register></commands>";
+    // The update that follows a link still reports when it ends.
+    const std::vector<std::string> asked = {"/download/a", "/report/a"};
+    const struct {
+        const char* name;
+        Reply reply;
+        const wchar_t* arguments;
+        std::vector<std::string> paths;
+    } cases[] = {
+        {"no linkid", Reply{200, honest}, L"quillet3url:/other:abc", {}},
+        {"status 500", Reply{500, honest}, L"quillet3url:/linkid:a", asked},
+        {"malformed", Reply{200, "<commands><register>"}, L"quillet3url:/linkid:a", asked},
+        {"huge", Reply{200, std::string(2 << 20, ' ') + honest}, L"quillet3url:/linkid:a", asked},
+        {"truncated", Reply{200, honest + std::string(200, ' '), 0, 0, honest.size()}, L"quillet3url:/linkid:a", asked},
+        {"slow", Reply{200, honest, 12000}, L"quillet3url:/linkid:a", asked},
+        {"trickling", Reply{200, honest + std::string(400, ' '), 0, 40}, L"quillet3url:/linkid:a", asked},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        // The report that ends the update is answered at once.
+        testsupport::LocalHttpServer server([&](const std::string& request) {
+            return testsupport::LocalHttpServer::Path(request).rfind("/report/", 0) == 0 ? Reply{200, ""} : c.reply;
+        });
+        ServerSettings(server.address());
+        Story("[updates]\nfinish close\n");
+        const DWORD started = GetTickCount();
+        const size_t process = Start(c.arguments);
+        EXPECT_EQ(WaitExit(process, 30000), 0u);
+        EXPECT_LT(GetTickCount() - started, 20000u);
+        EXPECT_EQ(Calls(), "USCreate 0\r\nUSDoAllUpdates\r\nUSDelete\r\n");
+        EXPECT_EQ(ReadString(HKEY_CURRENT_USER, m_key, L"Applied"), L"<none>");
+        EXPECT_EQ(Paths(server), c.paths);
+    }
+}
+
+// The promotion request names the installed products; an honest answer's
+// action opens on a click; a hostile one opens nothing.
+TEST_F(TavrelServers, PromotionRequestAndWhatAClickOpens) {
+    SetHklm(L"Products2\\Photo Tool", L"Version", L"1");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, (m_hklm + L"\\Products2\\Photo Tool").c_str(), 0, KEY_SET_VALUE,
+                            &key),
+              ERROR_SUCCESS);
+    const DWORD pid = 4711;
+    RegSetValueExW(key, L"PID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&pid), sizeof(pid));
+    RegCloseKey(key);
+    CreateDirectoryW((m_dir / L"Images").c_str(), nullptr);
+    ASSERT_TRUE(testsupport::WriteFileBytes(m_dir / L"Images\\ad_generic.jpg", "not really a picture"));
+
+    const struct {
+        const char* name;
+        std::string answer;
+        const char* opened;
+    } cases[] = {
+        {"honest", "<R><ADS>http://promo.example/ad.png</ADS><ACTIONDATA>https://shop.example/buy?p=1</ACTIONDATA></R>",
+         "https://shop.example/buy?p=1\n"},
+        {"local program", "<R><ADS>http://promo.example/ad.png</ADS><ACTIONDATA>C:\\windows\\system32\\cmd.exe"
+                          "</ACTIONDATA></R>", ""},
+        {"script", "<R><ADS>x' onerror='alert(1)</ADS><ACTIONDATA>javascript:alert(1)</ACTIONDATA></R>", ""},
+        {"malformed", "<R><ADS>http://promo.example/ad.png", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileW((m_dir / L"opened.log").c_str());
+        DeleteFileW((m_dir / L"calls.log").c_str());
+        testsupport::LocalHttpServer promo([&](const std::string&) { return Reply{200, c.answer}; });
+        ServerSettings(L"", promo.address());
+        Story("[updates]\nwait 600000\n");
+        const size_t process = Start(L"-fs");
+        HWND window = WaitWindow(process);
+        ASSERT_NE(window, nullptr);
+        HWND view = GetDlgItem(window, 1);
+        ASSERT_NE(view, nullptr);
+        Sleep(500);  // the start timer has fired and the view holds the promotion
+        PostMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+        PostMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+        Sleep(500);
+        EXPECT_EQ(Opened(), c.opened);
+        Press(window, IDCANCEL);
+        EXPECT_EQ(WaitExit(process), 0u);
+
+        ASSERT_EQ(promo.requests().size(), 1u);
+        const std::string request = promo.requests()[0];
+        EXPECT_TRUE(Contains(request, "POST /promotion/update HTTP/1.1\r\n"));
+        EXPECT_TRUE(Contains(request, "User-Agent: ProductPromotion\r\n"));
+        EXPECT_EQ(testsupport::LocalHttpServer::Body(request),
+                  std::string("<?xml version=\"1.0\" encoding=\"utf-8\" ?><REQUEST><VID>1</VID><PRODUCTLIST>"
+                              "<PRODUCT><PID>0</PID><CPID>0</CPID><LID>EN</LID><VID>1</VID><LKEY>0</LKEY>"
+                              "<LSTATUS>1</LSTATUS><EXPIRYDATE>0</EXPIRYDATE></PRODUCT>"
+                              "<PRODUCT><PID>4711</PID><CPID>0</CPID><LID>EN</LID><VID>1</VID><LKEY>0</LKEY>"
+                              "<LSTATUS>1</LSTATUS><EXPIRYDATE>0</EXPIRYDATE></PRODUCT>"
+                              "</PRODUCTLIST></REQUEST>") +
+                      std::string(1, '\0'));
+    }
+}
+
+// -AddTask and -DeleteTask of the real program act on its tasks.
+TEST_F(TavrelServers, AddTaskAndDeleteTaskSwitches) {
+    Settings(L"<settings><TASK_NAME>TavrelRunTest Update</TASK_NAME><TASK_DESC>Test</TASK_DESC>"
+             L"<UPDATE_REG_SETTINGS>" + m_key + L"</UPDATE_REG_SETTINGS></settings>");
+    auto exists = [](const wchar_t* name) { return CTaskScheduler().TaskExists(name); };
+    EXPECT_EQ(WaitExit(Start(L"-addtask")), 0u);
+    EXPECT_EQ(WaitExit(Start(L"-AddTask")), 0u);
+    EXPECT_TRUE(exists(L"TavrelRunTest Update"));
+    EXPECT_TRUE(exists(L"TavrelRunTest Update Startup Task"));
+    EXPECT_EQ(WaitExit(Start(L"-DeleteTask")), 0u);
+    EXPECT_FALSE(exists(L"TavrelRunTest Update"));
+    EXPECT_FALSE(exists(L"TavrelRunTest Update Startup Task"));
+    EXPECT_EQ(Calls(), "");
 }
 
 }  // namespace
