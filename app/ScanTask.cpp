@@ -54,7 +54,9 @@ void DeleteScanTasks(const std::wstring& stem) {
     if (stem.empty()) return;
     CTaskScheduler scheduler;
     std::vector<std::wstring> names;
-    scheduler.FindTasks(names, stem);
+    // The updater's tasks may hold the stem in their names (a product's own
+    // updater): they are not the cleaner's to remove.
+    scheduler.FindTasks(names, stem, kUpdaterProgram);
     for (const auto& name : names) (void)scheduler.DeleteTask(name);
 }
 

@@ -31,7 +31,8 @@ TASK_TRIGGER MakeLogonTrigger();
 // Makes sure the current user has a scan task; a newly created one gets the
 // default trigger with a random minute. Returns EnsureScanTask's result.
 int AddUserScanTask(const ScanTaskSettings& settings);
-// Deletes every task whose name contains the stem, whoever owns it.
+// Deletes every task whose name contains the stem, whoever owns it, except
+// the updater's (tasks that start kUpdaterProgram).
 void DeleteScanTasks(const std::wstring& stem);
 
 void SetLaunchOnLogon(bool on, const LogonTaskSettings& settings);

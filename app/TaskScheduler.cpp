@@ -77,6 +77,18 @@ std::wstring TaskAccount(ITask* task) {
     return TakeCoText(nullptr);
 }
 
+// Whether the task starts a program of that file name (letter case
+// ignored); false for an empty name.
+bool StartsProgram(ITask* task, const std::wstring& fileName) {
+    if (fileName.empty()) return false;
+    LPWSTR text = nullptr;
+    if (FAILED(task->GetApplicationName(&text))) return false;
+    const std::wstring path = TakeCoText(text);
+    const size_t slash = path.find_last_of(L"\\/");
+    const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    return _wcsicmp(name.c_str(), fileName.c_str()) == 0;
+}
+
 }  // namespace
 
 std::wstring TaskNameFromListed(const std::wstring& listed) {
@@ -262,11 +274,17 @@ bool CTaskScheduler::ListTriggerTexts(std::vector<std::wstring>& texts, const st
     return count > 0;
 }
 
-bool CTaskScheduler::FindTasks(std::vector<std::wstring>& names, const std::wstring& text) {
+bool CTaskScheduler::FindTasks(std::vector<std::wstring>& names, const std::wstring& text,
+                               const std::wstring& exceptProgram) {
     SchedulerSession s;
     if (FAILED(m_result = s.Open())) return false;
     m_result = EnumerateTasks(s.scheduler.get(), [&](const std::wstring& listed) {
-        if (Contains(listed, text)) names.push_back(TaskNameFromListed(listed));
+        if (!Contains(listed, text)) return true;
+        const std::wstring name = TaskNameFromListed(listed);
+        ComPtr<ITask> task;
+        if (!exceptProgram.empty() && SUCCEEDED(s.Activate(name, task)) && StartsProgram(task.get(), exceptProgram))
+            return true;
+        names.push_back(name);
         return true;
     });
     return SUCCEEDED(m_result);
@@ -332,7 +350,9 @@ bool CTaskScheduler::FindUserTask(const std::wstring& stem, const std::wstring& 
         if (Contains(listed, startup) || !Contains(listed, stem)) return true;
         const std::wstring candidate = TaskNameFromListed(listed);
         ComPtr<ITask> task;
-        if (FAILED(s.Activate(candidate, task)) || TaskAccount(task.get()) != account) return true;
+        if (FAILED(s.Activate(candidate, task)) || TaskAccount(task.get()) != account ||
+            StartsProgram(task.get(), kUpdaterProgram))
+            return true;
         name = candidate;
         return false;
     });

@@ -41,8 +41,11 @@ public:
     // made from the trigger record when the scheduler gives none. True when
     // the task has at least one trigger.
     bool ListTriggerTexts(std::vector<std::wstring>& texts, const std::wstring& name = L"");
-    // Appends every task name that contains text; true when enumerated.
-    bool FindTasks(std::vector<std::wstring>& names, const std::wstring& text);
+    // Appends every task name that contains text, except tasks that start a
+    // program of the file name exceptProgram (letter case ignored); true
+    // when enumerated.
+    bool FindTasks(std::vector<std::wstring>& names, const std::wstring& text,
+                   const std::wstring& exceptProgram = L"");
     // Creates and saves a new task. A first trigger, when given, is stored
     // with the task in the same save: a scheduler may give a task that was
     // stored without triggers a default daily one (Wine does), which would
@@ -50,7 +53,8 @@ public:
     bool CreateTask(const std::wstring& application, const std::wstring& name, const std::wstring& workingDir,
                     const std::wstring& comment, const std::wstring& parameters,
                     const TASK_TRIGGER* firstTrigger = nullptr);
-    // Looks for a task named with the stem (but not "<stem> Startup") whose
+    // Looks for a task named with the stem (but not "<stem> Startup" and not
+    // one that starts the updater, kUpdaterProgram) whose
     // account is domain\user. A scheduler that keeps no account with the
     // task (Wine) is asked for the task's creator instead, which CreateTask
     // sets to the same text. True when the enumeration ran; name is set only
@@ -78,6 +82,10 @@ private:
     HRESULT m_result = S_OK;
     std::wstring m_currentTask;
 };
+
+// The updater's program: a task that starts it is the updater's, whatever
+// its name holds, and the cleaner's task operations leave it alone.
+inline constexpr const wchar_t* kUpdaterProgram = L"tavrel.exe";
 
 // Text for a trigger record, for schedulers that give none of their own.
 std::wstring FormatTriggerText(const TASK_TRIGGER& trigger);

@@ -255,7 +255,14 @@ TEST_F(TavrelRun, LastUpdateDecidesWhetherAStartRuns) {
             const Cells checking = {{L"Alpha", L"Pr\x00fc" L"fung auf Aktualisierungen"}};
             EXPECT_EQ(WaitRows(window, process, checking), checking);
         } else {
-            Sleep(500);  // the start timer has fired
+            // Options mode opens the options dialog at once; it is closed
+            // before the window.
+            HWND options = nullptr;
+            for (int i = 0; i < 100 && !options; ++i, Sleep(50))
+                options = FindWindowW(nullptr, L"Aktualisierungs\x00fc" L"bersicht - Optionen");
+            ASSERT_NE(options, nullptr);
+            PostMessageW(options, WM_CLOSE, 0, 0);
+            for (int i = 0; i < 100 && IsWindow(options); ++i) Sleep(50);
         }
         Press(window, IDCANCEL);
         EXPECT_EQ(WaitExit(process), 0u);

@@ -96,6 +96,9 @@ protected:
     void TearDown() override { Clean(); }
     void Clean() {
         DeleteUpdateTasks(m_config);
+        ProductConfig branded;
+        branded.taskName = std::wstring(kCleanerStem) + L" Update";
+        DeleteUpdateTasks(branded);
         DeleteScanTasks(kCleanerStem);
         CTaskScheduler().DeleteTask(kCleanerLogon);
     }
@@ -229,6 +232,21 @@ TEST_F(UpdateTaskTest, NeitherProgramRemovesTheOthersTasks) {
     EXPECT_TRUE(CleanerTasks().empty());
     EXPECT_TRUE(Exists(m_config.taskName));
     EXPECT_TRUE(Exists(m_logonTask));
+
+    // An updater whose task names hold the cleaner's stem (a product's own
+    // updater) keeps its tasks, and the cleaner does not take them for its own.
+    DeleteUpdateTasks(m_config);
+    ProductConfig branded = m_config;
+    branded.taskName = std::wstring(kCleanerStem) + L" Update";
+    AddUpdateTasks(branded, m_program);
+    EXPECT_EQ(AddUserScanTask(cleaner), 2);
+    DeleteScanTasks(kCleanerStem);
+    EXPECT_TRUE(Exists(branded.taskName));
+    EXPECT_TRUE(Exists(branded.taskName + L" Startup Task"));
+    EXPECT_EQ(CleanerTasks().size(), 2u);  // the two updater tasks only
+    DeleteUpdateTasks(branded);
+    EXPECT_TRUE(CleanerTasks().empty());
+    AddUpdateTasks(m_config, m_program);
 
     // An updater configuration without a task name touches no task at all.
     ASSERT_EQ(AddUserScanTask(cleaner), 2);
