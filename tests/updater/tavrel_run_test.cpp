@@ -672,4 +672,77 @@ TEST_F(TavrelServers, AddTaskAndDeleteTaskSwitches) {
     EXPECT_EQ(Calls(), "");
 }
 
+// A link forwarded to a running window that has finished its work: the
+// window asks the command server and installs the product; the report
+// follows only a run that was itself started by a link.
+TEST_F(TavrelServers, ForwardedLinkStartsNewProductsInTheRunningWindow) {
+    const std::string document =
+        "<commands><download><appname>Alpha</appname><server>updates.maker.example</server><url>/a.exe</url>"
+        "</download></commands>";
+    testsupport::LocalHttpServer server([&](const std::string&) { return Reply{200, document}; });
+    ServerSettings(server.address());
+    Story("delay 50\n[updates]\nfinish\n[newproduct]\nproducts 15 100\nfinish\n");
+    const size_t first = Start(L"-fs");
+    HWND window = WaitWindow(first);
+    ASSERT_NE(window, nullptr);
+    for (int i = 0; i < 100 && !Contains(Calls(), "USDoAllUpdates"); ++i) Sleep(50);
+    Sleep(300);  // the finish event has arrived: the button reads "Starten"
+    EXPECT_EQ(WaitExit(Start(L"quillet3url:/linkid:fw")), 0u);
+    for (int i = 0; i < 100 && !Contains(Calls(), "USDoNewProduct"); ++i) Sleep(50);
+    EXPECT_TRUE(Contains(Calls(), "USDoNewProduct 1 products; Alpha\r\nproduct Alpha||updates.maker.example|/a.exe||\r\n"))
+        << Calls();
+    Sleep(500);
+    EXPECT_EQ(Paths(server), (std::vector<std::string>{"/download/fw"}));
+    EXPECT_EQ(Store().ReadCommand(), L"");
+    Press(window, IDCANCEL);
+    EXPECT_EQ(WaitExit(first), 0u);
+}
+
+// Saving the options from the update window rebuilds the update task and
+// stores the record; confirming without changes turns off the start-up
+// check.
+TEST_F(TavrelServers, OptionsSavedFromTheWindowRebuildTheTask) {
+    const std::wstring task = L"TavrelRunTest Options " + std::to_wstring(GetCurrentProcessId());
+    Settings(L"<settings><TASK_NAME>" + task + L"</TASK_NAME><UPDATE_REG_SETTINGS>" + m_key +
+             L"</UPDATE_REG_SETTINGS></settings>");
+    Store().WriteCommand(L"");  // creates the key
+    Story("[updates]\nwait 600000\n");
+    const size_t process = Start(L"-Options");
+    HWND window = WaitWindow(process);
+    ASSERT_NE(window, nullptr);
+    HWND options = nullptr;
+    for (int i = 0; i < 100 && !options; ++i, Sleep(50))
+        options = FindWindowW(nullptr, L"Aktualisierungs\x00fc" L"bersicht - Optionen");
+    ASSERT_NE(options, nullptr);
+    PostMessageW(options, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    for (int i = 0; i < 100 && IsWindow(options); ++i) Sleep(50);
+    EXPECT_FALSE(IsWindow(options));
+
+    // The dialog has gone; the window saves right after.
+    CTaskScheduler scheduler;
+    for (int i = 0; i < 100 && !scheduler.TaskExists(task); ++i) Sleep(50);
+    Sleep(300);
+    EXPECT_TRUE(scheduler.TaskExists(task));
+    EXPECT_EQ(scheduler.GetTriggerCount(task), 1);  // the automatic trigger, no logon trigger
+    TASK_TRIGGER trigger{};
+    EXPECT_TRUE(scheduler.GetTrigger(0, trigger, task));
+    EXPECT_EQ(trigger.TriggerType, TASK_TIME_TRIGGER_WEEKLY);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, m_key.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD value = 7, size = sizeof(value);
+    EXPECT_EQ(RegQueryValueExW(key, L"CheckUpdatesOnStartUp", nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
+                               &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(value, 0u);
+    size = sizeof(value);
+    EXPECT_EQ(RegQueryValueExW(key, L"UpdateType", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(value, 0u);
+    RegCloseKey(key);
+    scheduler.DeleteTask(task);
+
+    Press(window, IDCANCEL);
+    EXPECT_EQ(WaitExit(process), 0u);
+}
+
 }  // namespace
