@@ -140,12 +140,10 @@ int CMarlodinUpdateApp::Run(const std::wstring& commandLine) {
     CMarlodinUpdateParam param;
     if (!param.BindLibrary(m_programFolder)) return kExitNoLibrary;
 
-    // 13. The promotion, asked through the user's proxy.
+    // 13. and 14. The options as stored (the promotion is asked through
+    // their proxy), then the promotion.
     m_options.Load(m_config.updateRegSettings);
     m_promotion = RunPromotionStep(m_config, m_programFolder, m_options.ProxyText());
-    // 14. The options as stored.
-    m_options = CQuilletOptions();
-    m_options.Load(m_config.updateRegSettings);
 
     // 15. The update window.
     {
