@@ -61,3 +61,6 @@
 #define IDC_RUNNING_CLOSE 2642
 #define IDC_RUNNING_SKIP 2643
 #define IDC_RUNNING_ANYWAY 2644
+
+// Main window
+#define IDC_MAIN_NAVIGATION 7001  // the painted navigation bar (made by the window)

@@ -77,3 +77,11 @@
 #define IDS_CAVEAT_MORE 286             // "%d": files not listed
 #define IDS_CAVEAT_ADVICE 287           // before the advice
 #define IDS_RESTART_REPORT 288          // "%d" removed, "%d" handed to the restart
+
+// Texts the painted controls give screen readers.
+#define IDS_ACC_PRESS 300       // default action of a button
+#define IDS_ACC_SELECT 301      // default action of a navigation entry
+#define IDS_ACC_CHECK 302       // default action of an unticked tree row
+#define IDS_ACC_UNCHECK 303     // default action of a ticked tree row
+#define IDS_ACC_NAVIGATION 304  // name of the navigation list
+#define IDS_ACC_TREE 305        // name of a results tree

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 
+#include "ui/AccessibleObject.h"
 #include "ui/Dpi.h"
+#include "ui/Drawing.h"
 #include "ui/PaintBuffer.h"
 #include "ui/ScanTreeLayout.h"
+#include "ui/Skin.h"
 #include "ui/WindowClass.h"
 
 namespace {
@@ -38,6 +41,7 @@ bool CCustomTree::Create(HWND parent, const RECT& rect, int id, DWORD exStyle) {
 }
 
 void CCustomTree::OnWindowGone() {
+    CAccessibleObject::Disconnect(m_accessible);
     m_window = nullptr;
     m_tipText.clear();
 }
@@ -111,6 +115,7 @@ UINT CCustomTree::InsertNodes(TreeBatchRecord* records, UINT count, bool scrollT
     FlushPendingLayout();
     InvalidateRect(m_window, nullptr, FALSE);
     if (scrollToEnd && m_scrollBarShown) ScrollTo(ContentHeightWithMargin());
+    NotifyAccessible(EVENT_OBJECT_REORDER, nullptr);
     return inserted;
 }
 
@@ -270,7 +275,30 @@ void CCustomTree::Paint(HDC printDc) {
             PaintRow(g, *node, row, node == m_current);
             top += node->rowHeight;
         }
+        PaintFocusMark(g, client);
     });
+}
+
+RECT CCustomTree::FocusMarkRect(const TreeNode&, const RECT& row) const {
+    RECT mark = row;
+    InflateRect(&mark, -Px(2), -Px(2));
+    return mark;
+}
+
+// With the focus, the current row carries the dotted mark; without a
+// current row the mark goes round the inside of the whole tree.
+void CCustomTree::PaintFocusMark(Gdiplus::Graphics& g, const RECT& client) {
+    if (GetFocus() != m_window) return;
+    RECT mark{};
+    if (m_current && m_model.IsShown(m_current)) {
+        mark = FocusMarkRect(*m_current, RowRect(m_current));
+    } else {
+        mark = client;
+        InflateRect(&mark, -Px(1), -Px(1));
+    }
+    const Gdiplus::RectF rect(static_cast<float>(mark.left), static_cast<float>(mark.top),
+                              static_cast<float>(mark.right - mark.left), static_cast<float>(mark.bottom - mark.top));
+    paint::DrawFocusMark(g, rect, TheSkin().GetColor(L"client/text"), static_cast<float>(std::max(1, Px(1))));
 }
 
 // ---- input ----
@@ -291,15 +319,41 @@ void CCustomTree::Notify(UINT code, TreeNode* node) {
     SendMessageW(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
 }
 
+void CCustomTree::NotifyAccessible(DWORD event, const TreeNode* node) {
+    CAccessibleObject::Notify(event, m_window, node ? TreeChildId(node) : CHILDID_SELF);
+}
+
 void CCustomTree::SetCurrent(TreeNode* node, bool notify, bool scrollIntoView) {
     if (node == m_model.Root()) node = nullptr;
-    if (node != m_current) {
+    const bool changed = node != m_current;
+    if (changed) {
         InvalidateRow(m_current);
         m_current = node;
         InvalidateRow(m_current);
         if (notify) Notify(TREEN_CURRENT_CHANGED, node);
     }
     if (scrollIntoView) ScrollIntoView(node);
+    if (changed && node && node == m_current) {
+        NotifyAccessible(EVENT_OBJECT_SELECTION, node);
+        if (GetFocus() == m_window) NotifyAccessible(EVENT_OBJECT_FOCUS, node);
+    }
+}
+
+bool CCustomTree::ToggleCheckFromUser(TreeNode* node) {
+    if (!m_window || !m_model.Contains(node) || node == m_model.Root() || !node->enabled || !m_model.IsLive(node))
+        return false;
+    ToggleChecked(node);
+    return true;
+}
+
+TreeNode* CCustomTree::FirstRowInView() const {
+    int top = 0;
+    TreeNode* node = m_model.RowAt(m_scrollY, &top);
+    if (node && top < m_scrollY) {
+        // A row cut at the top: the next one is the first wholly in view.
+        if (TreeNode* next = m_model.NextShown(node)) node = next;
+    }
+    return node;
 }
 
 void CCustomTree::ToggleExpanded(TreeNode* node) {
@@ -308,6 +362,8 @@ void CCustomTree::ToggleExpanded(TreeNode* node) {
     Notify(TREEN_EXPANDED, node);
     Layout();
     InvalidateFrom(top);
+    NotifyAccessible(EVENT_OBJECT_STATECHANGE, node);
+    NotifyAccessible(EVENT_OBJECT_REORDER, nullptr);
 }
 
 void CCustomTree::ToggleChecked(TreeNode* node) {
@@ -316,6 +372,8 @@ void CCustomTree::ToggleChecked(TreeNode* node) {
     // The node's rows below change their look, the rows above their counts.
     InvalidateFrom(m_model.RowTop(node));
     for (const TreeNode* a = node->parent; a && a->data; a = a->parent) InvalidateRow(a);
+    // After the notification: the page may have put the tick back.
+    NotifyAccessible(EVENT_OBJECT_STATECHANGE, node);
 }
 
 void CCustomTree::OnButtonDown(POINT point, bool doubleClick) {
@@ -336,6 +394,13 @@ void CCustomTree::OnButtonDown(POINT point, bool doubleClick) {
 }
 
 void CCustomTree::OnKeyDown(UINT key) {
+    // Without a current row, the row keys start at the first row in view.
+    if (!m_current && (key == VK_UP || key == VK_DOWN || key == VK_LEFT || key == VK_RIGHT || key == VK_SPACE)) {
+        if (TreeNode* first = FirstRowInView()) {
+            SetCurrent(first, true, true);
+            return;
+        }
+    }
     switch (key) {
     case VK_PRIOR: OnVScroll(SB_PAGEUP); break;
     case VK_NEXT: OnVScroll(SB_PAGEDOWN); break;
@@ -513,9 +578,16 @@ LRESULT CCustomTree::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE:
         return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        InvalidateRow(m_current);
+        InvalidateRect(m_window, nullptr, FALSE);
+        if (m_current) NotifyAccessible(EVENT_OBJECT_FOCUS, m_current);
         return 0;
+    case WM_KILLFOCUS:
+        InvalidateRect(m_window, nullptr, FALSE);
+        return 0;
+    case WM_GETOBJECT:
+        if (const LRESULT answer = CAccessibleObject::AnswerGetObject(m_accessible, m_access, wParam, lParam))
+            return answer;
+        [[fallthrough]];
     default:
         return DefWindowProcW(m_window, message, wParam, lParam);
     }

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "ui/AccessibleObject.h"
 #include "ui/ImageTooltip.h"
+#include "ui/TreeAccess.h"
 #include "ui/TreeModel.h"
 #include "ui/UiMessages.h"
 
@@ -86,6 +88,17 @@ public:
     void SetCurrent(TreeNode* node, bool notify, bool scrollIntoView);
     // Client rectangle of a shown node's row.
     RECT RowRect(const TreeNode* node) const;
+    // Ticks or unticks a row as the user does (Space, the check box, the
+    // accessible default action): only an enabled row whose rows above are
+    // all ticked. False when the row may not change.
+    bool ToggleCheckFromUser(TreeNode* node);
+    // The count a row shows, for its accessible name; empty without one.
+    virtual std::wstring RowCountText(const TreeNode& node) const {
+        (void)node;
+        return std::wstring();
+    }
+    // The tree as the accessibility interfaces see it.
+    CTreeAccess& Access() { return m_access; }
 
     // Window-class plumbing (WindowClass.h).
     void AttachWindow(HWND window) { m_window = window; }
@@ -104,6 +117,8 @@ protected:
     // Pixels of the bottom margin and of one scroll line at the tree's DPI.
     virtual int ContentMargin() const { return 6; }
     virtual int LineStep() const { return 32; }
+    // Where the keyboard's focus mark goes on the current row.
+    virtual RECT FocusMarkRect(const TreeNode& node, const RECT& row) const;
 
     void InvalidateRow(const TreeNode* node);
     void InvalidateFrom(int contentTop);
@@ -122,6 +137,10 @@ private:
     void ToggleExpanded(TreeNode* node);
     void ToggleChecked(TreeNode* node);
     void Notify(UINT code, TreeNode* node);
+    void NotifyAccessible(DWORD event, const TreeNode* node);
+    // The row the keys start from when none is current: the first in view.
+    TreeNode* FirstRowInView() const;
+    void PaintFocusMark(Gdiplus::Graphics& g, const RECT& client);
     int ClientHeight() const;
     int ContentHeightWithMargin() const;
     TreeNode* RowAtClient(POINT point, RECT* row) const;
@@ -146,4 +165,6 @@ private:
     CImageTooltip m_tooltip;
     std::wstring m_tipText;
     bool m_trackingLeave = false;
+    CTreeAccess m_access{*this};
+    ComPtr<CAccessibleObject> m_accessible;
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "ui/HighContrast.h"
 #include "ui/Skin.h"
 
 using namespace Gdiplus;
@@ -78,6 +79,14 @@ void FillRect(Graphics& g, ARGB color, const RectF& rect) {
 
 void DrawGlassFace(Graphics& g, const RectF& rect, ARGB face, float diameter, bool pressed) {
     if (rect.Width <= 2 || rect.Height <= 2) return;
+    if (HighContrastOn()) {
+        // No shading in high contrast: the plain face with a frame in the
+        // button text colour, as the system draws its buttons.
+        SolidBrush plain{Color(face)};
+        FillRoundRect(g, plain, rect, diameter);
+        FrameRoundRect(g, FromColorRef(GetSysColor(COLOR_BTNTEXT)), pressed ? 2.0f : 1.0f, Inset(rect, 0.5f), diameter);
+        return;
+    }
     float inset = 1.0f;
     if (rect.Height > 30) {
         FillVerticalGradient(g, rect, 0x44000000, 0x99FFFFFF, diameter);
@@ -284,6 +293,16 @@ ARGB WithAlpha(ARGB color, BYTE alpha) { return (color & 0x00FFFFFFu) | (static_
 
 ARGB FromColorRef(COLORREF color) {
     return Color::MakeARGB(255, GetRValue(color), GetGValue(color), GetBValue(color));
+}
+
+void DrawFocusMark(Graphics& g, const RectF& rect, ARGB color, float width) {
+    if (rect.Width <= width * 2 || rect.Height <= width * 2) return;
+    Pen pen{Color(color), width};
+    pen.SetDashStyle(DashStyleDot);
+    const GraphicsState saved = g.Save();
+    g.SetSmoothingMode(SmoothingModeNone);
+    g.DrawRectangle(&pen, Inset(rect, width / 2));
+    g.Restore(saved);
 }
 
 }  // namespace paint

@@ -96,6 +96,10 @@ std::unique_ptr<Gdiplus::Font> FaceFont(const wchar_t* face, float points, bool 
 Gdiplus::ARGB AdjustColor(Gdiplus::ARGB color, int amount);
 // The colour with another alpha.
 Gdiplus::ARGB WithAlpha(Gdiplus::ARGB color, BYTE alpha);
+// The keyboard focus mark: a dotted rectangle of width pixels (1 at 96 dpi)
+// in colour, just inside rect.
+void DrawFocusMark(Gdiplus::Graphics& g, const Gdiplus::RectF& rect, Gdiplus::ARGB color, float width = 1.0f);
+
 // A GDI colour as an opaque ARGB colour.
 Gdiplus::ARGB FromColorRef(COLORREF color);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ui/AccessibleObject.h"
 #include "ui/Dpi.h"
 #include "ui/Drawing.h"
 #include "ui/PaintBuffer.h"
@@ -34,6 +35,8 @@ bool CGlassButton::Attach(HWND button, float cornerRadius, const wchar_t* pictur
     m_picture = picture ? CSkin::LoadSkinImage(picture) : nullptr;
     if (!SetWindowSubclass(button, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) return false;
     m_button = button;
+    m_access.Attach(button);
+    m_access.SetDefaultLook(defaultLook);
     const LONG style = GetWindowLongW(button, GWL_STYLE);
     SetWindowLongW(button, GWL_STYLE, (style & ~BS_TYPEMASK) | BS_OWNERDRAW);
     InvalidateRect(button, nullptr, FALSE);
@@ -42,6 +45,8 @@ bool CGlassButton::Attach(HWND button, float cornerRadius, const wchar_t* pictur
 
 void CGlassButton::Detach() {
     if (m_button && IsWindow(m_button)) RemoveWindowSubclass(m_button, SubclassProc, kSubclassId);
+    CAccessibleObject::Disconnect(m_accessible);
+    m_access.Attach(nullptr);
     m_button = nullptr;
 }
 
@@ -52,6 +57,7 @@ void CGlassButton::SetPicture(std::unique_ptr<Image> picture) {
 
 void CGlassButton::SetDefaultLook(bool on) {
     m_defaultLook = on;
+    m_access.SetDefaultLook(on);
     if (m_button) InvalidateRect(m_button, nullptr, FALSE);
 }
 
@@ -90,6 +96,7 @@ LRESULT CGlassButton::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_MOUSEMOVE:
         if (!m_hover) {
             m_hover = true;
+            m_access.SetHot(true);
             TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, window, 0};
             TrackMouseEvent(&track);
             InvalidateRect(window, nullptr, FALSE);
@@ -97,7 +104,12 @@ LRESULT CGlassButton::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         break;
     case WM_MOUSELEAVE:
         m_hover = false;
+        m_access.SetHot(false);
         InvalidateRect(window, nullptr, FALSE);
+        break;
+    case WM_GETOBJECT:
+        if (const LRESULT answer = CAccessibleObject::AnswerGetObject(m_accessible, m_access, wParam, lParam))
+            return answer;
         break;
     case WM_ERASEBKGND:
         return 1;
@@ -117,6 +129,8 @@ LRESULT CGlassButton::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         break;
     case WM_NCDESTROY: {
         RemoveWindowSubclass(window, SubclassProc, kSubclassId);
+        CAccessibleObject::Disconnect(m_accessible);
+        m_access.Attach(nullptr);
         m_button = nullptr;
         return DefSubclassProc(window, message, wParam, lParam);
     }
@@ -159,6 +173,12 @@ void CGlassButton::Draw(Graphics& g, const RECT& r, UINT state) {
     }
     wchar_t caption[261] = {};
     GetWindowTextW(m_button, caption, 261);
+    if (focused) {
+        // The keyboard's mark, inside the face's rounded edge.
+        const float inset = std::max(3.0f, ScalePxF(m_radius, dpi) * 0.3f + ScalePxF(2, dpi));
+        const RectF mark(rect.X + inset, rect.Y + inset, rect.Width - 2 * inset, rect.Height - 2 * inset);
+        paint::DrawFocusMark(g, mark, skin.GetColor(L"button/text"), std::max(1.0f, ScalePxF(1, dpi)));
+    }
     if (m_large) {
         DrawLargeCaption(g, caption, text, face);
         return;

@@ -5,6 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "ui/AccessibleObject.h"
+#include "ui/ButtonAccess.h"
+
+
 // The skin colour key of a glass button's face.
 const wchar_t* GlassFaceColorKey(bool focusedOrDefault, bool hovered);
 
@@ -52,4 +56,6 @@ private:
     bool m_hover = false;
     bool m_defaultLook = false;
     bool m_large = false;
+    CButtonAccess m_access;
+    ComPtr<CAccessibleObject> m_accessible;
 };

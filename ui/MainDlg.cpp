@@ -19,6 +19,8 @@
 #include "ui/DlgSettings.h"
 #include "ui/Dpi.h"
 #include "ui/Drawing.h"
+#include "ui/HighContrast.h"
+#include "ui/NavigationBar.h"
 #include "ui/PaintBuffer.h"
 #include "ui/Skin.h"
 #include "ui/SmallDialogs.h"
@@ -40,7 +42,6 @@ SIZE PictureSize(const std::unique_ptr<Gdiplus::Image>& image) {
     return SIZE{static_cast<LONG>(image->GetWidth()), static_cast<LONG>(image->GetHeight())};
 }
 
-bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 void RestartMachine() {
     HANDLE token = nullptr;
@@ -179,12 +180,17 @@ void CMainDlg::InitNavigation() {
         {IDS_NAV_SHRED, L"Images\\nav-shred-lg.png", m_shredder.get(), 480},
         {IDS_NAV_ABOUT, L"Images\\nav-about-lg.png", m_about.get(), 340},
     };
+    m_nav = std::make_unique<CNavigationBar>();
+    m_nav->Create(m_window, IDC_MAIN_NAVIGATION);
+    m_nav->onChoose = [this](int index) {
+        if (m_uiEnabled) SelectPage(index);
+    };
     for (const auto& e : entries) {
         NavEntry entry;
         entry.caption = skin.LoadResString(e.caption);
-        entry.picture = CSkin::LoadSkinImage(e.picture);
         entry.page = e.page;
         entry.tag = e.tag;
+        m_nav->AddEntry(CNavigationBar::Entry{entry.caption, CSkin::LoadSkinImage(e.picture)});
         m_entries.push_back(std::move(entry));
     }
 }
@@ -223,6 +229,10 @@ void CMainDlg::SelectPage(int index) {
     const int previous = m_selected;
     if (HWND old = PageWindow(previous); old && previous != index) ShowWindow(old, SW_HIDE);
     m_selected = index;
+    if (m_nav) {
+        m_nav->SetSelected(index);
+        m_nav->SetFocusIndex(index);
+    }
     ShowWindow(PageWindow(index), SW_SHOW);
     OnPageChanged(previous);
     Layout();
@@ -343,6 +353,7 @@ void CMainDlg::OnDestroy() {
 void CMainDlg::EnableUI(bool enable) {
     m_uiEnabled = enable;
     m_closeAllowed = enable;
+    if (m_nav) m_nav->SetChoosable(enable);
     if (HMENU menu = GetSystemMenu(m_window, FALSE))
         EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
     InvalidateRect(m_window, nullptr, FALSE);
@@ -525,6 +536,7 @@ MainChromeInput CMainDlg::ChromeInput() const {
 void CMainDlg::Layout() {
     if (!m_window) return;
     m_chrome = LayoutMainChrome(ChromeInput());
+    if (m_nav) m_nav->SetLayout(m_chrome.navBar, m_chrome.entries);
     if (HWND page = PageWindow(m_selected)) {
         const RECT& r = m_chrome.page;
         SetWindowPos(page, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -562,8 +574,6 @@ void CMainDlg::Paint(Gdiplus::Graphics& g, const RECT& client) {
     paint::DrawText(g, m_helpCaption, helpFont.get(), skin.GetColor(L"nav/frame/caption"), ToRectF(m_chrome.help),
                     Gdiplus::StringAlignmentFar);
 
-    PaintNavigation(g);
-
     // Page area and its header.
     paint::FillRect(g, skin.GetColor(L"client/bg"), ToRectF(m_chrome.pageArea));
     const Gdiplus::RectF header = ToRectF(m_chrome.header);
@@ -575,28 +585,11 @@ void CMainDlg::Paint(Gdiplus::Graphics& g, const RECT& client) {
                         Gdiplus::RectF(header.X + ScalePx(10, dpi), header.Y, header.Width - ScalePx(20, dpi), header.Height));
 }
 
-void CMainDlg::PaintNavigation(Gdiplus::Graphics& g) {
-    CSkin& skin = TheSkin();
-    const UINT dpi = WindowDpi(m_window);
-    paint::FillRect(g, skin.GetColor(L"nav/bg"), ToRectF(m_chrome.navBar));
-    for (size_t i = 0; i < m_entries.size() && i < m_chrome.entries.size(); ++i) {
-        const Gdiplus::RectF r = ToRectF(m_chrome.entries[i]);
-        const bool selected = static_cast<int>(i) == m_selected;
-        paint::DrawGlassFace(g, r, skin.GetColor(selected ? L"nav/frame" : L"nav/button/inactive"),
-                             ScalePxF(8, dpi), false);
-        const NavEntry& entry = m_entries[i];
-        float textLeft = r.X + ScalePx(8, dpi);
-        if (entry.picture) {
-            const float limit = ScalePxF(32, dpi);
-            const float w = std::min(limit, ScalePxF(static_cast<float>(entry.picture->GetWidth()), dpi));
-            const float h = std::min(limit, ScalePxF(static_cast<float>(entry.picture->GetHeight()), dpi));
-            paint::DrawPicture(g, entry.picture.get(), Gdiplus::RectF(textLeft, r.Y + (r.Height - h) / 2, w, h),
-                               m_uiEnabled ? 1.0f : 0.75f);
-            textLeft += w + ScalePx(6, dpi);
-        }
-        paint::DrawText(g, entry.caption, skin.GetFont(L"client/large"), skin.GetColor(L"nav/button/text"),
-                        Gdiplus::RectF(textLeft, r.Y, r.GetRight() - textLeft - ScalePx(4, dpi), r.Height));
-    }
+// High contrast went on or off, or the system's colours changed: the
+// painted controls read their colours afresh.
+void CMainDlg::OnSystemColorsChanged() {
+    RefreshHighContrast();
+    RedrawWindow(m_window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 LRESULT CMainDlg::HitTest(POINT screen) const {
@@ -688,20 +681,10 @@ INT_PTR CMainDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         }
         break;
-    case WM_LBUTTONDOWN: {
-        const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        m_pressedEntry = -1;
-        for (size_t i = 0; i < m_chrome.entries.size(); ++i)
-            if (Inside(m_chrome.entries[i], p)) m_pressedEntry = static_cast<int>(i);
-        return TRUE;
-    }
-    case WM_LBUTTONUP: {
-        const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        const int pressed = m_pressedEntry;
-        m_pressedEntry = -1;
-        if (m_uiEnabled && pressed >= 0 && Inside(m_chrome.entries[pressed], p)) SelectPage(pressed);
-        return TRUE;
-    }
+    case WM_SETTINGCHANGE:
+    case WM_SYSCOLORCHANGE:
+        OnSystemColorsChanged();
+        break;
     case WM_GETMINMAXINFO:
         OnMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(lParam));
         return TRUE;

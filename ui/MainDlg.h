@@ -16,6 +16,7 @@ class CChildPage;
 class CDlgScan;
 class CDlgSettings;
 class CDlgAbout;
+class CNavigationBar;
 
 // What the main window does that a test must never do for real: restart
 // the machine, open a browser, ask the restart question.
@@ -70,6 +71,7 @@ public:
     CTraceEngine& Engine() { return m_engine; }
     CCleanAppConfig& Preferences() { return m_config; }
     const MainChromeLayout& Chrome() const { return m_chrome; }
+    CNavigationBar& Navigation() { return *m_nav; }
     int ScanFrameCount() const { return static_cast<int>(m_searchFrames.size()); }
     int EraseFrameCount() const { return static_cast<int>(m_eraseFrames.size()); }
 
@@ -129,7 +131,7 @@ private:
     void Layout();
     MainChromeInput ChromeInput() const;
     void Paint(Gdiplus::Graphics& g, const RECT& client);
-    void PaintNavigation(Gdiplus::Graphics& g);
+    void OnSystemColorsChanged();
     LRESULT HitTest(POINT screen) const;
     void OnNcButtonUp(LRESULT hit);
     void OnMinMaxInfo(MINMAXINFO& info);
@@ -147,13 +149,12 @@ private:
     std::unique_ptr<CChildPage> m_schedule;
     struct NavEntry {
         std::wstring caption;
-        std::unique_ptr<Gdiplus::Image> picture;
         CChildPage* page = nullptr;
         int tag = 0;
     };
     std::vector<NavEntry> m_entries;
+    std::unique_ptr<CNavigationBar> m_nav;  // paints the entries and takes their keys and clicks
     int m_selected = -1;
-    int m_pressedEntry = -1;
     int m_rememberedPage = -1;
     bool m_uiEnabled = false;
     bool m_closeAllowed = true;

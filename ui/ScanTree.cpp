@@ -5,6 +5,7 @@
 #include "skin/StringIds.h"
 #include "ui/Dpi.h"
 #include "ui/Drawing.h"
+#include "ui/HighContrast.h"
 #include "ui/Skin.h"
 
 using namespace Gdiplus;
@@ -81,6 +82,18 @@ std::wstring CScanTree::CountText(const TreeNode& node) const {
     return ScanCountText(m_texts, m_countMode, active, node.data->selected, node.data->total);
 }
 
+std::wstring CScanTree::RowCountText(const TreeNode& node) const {
+    return ShowsCount(node) ? CountText(node) : std::wstring();
+}
+
+// The mark goes round the current row's highlight.
+RECT CScanTree::FocusMarkRect(const TreeNode& node, const RECT& row) const {
+    const ScanRowLayout l = LayoutFor(node, row);
+    RECT area = node.Level() == 1 ? l.content : RECT{l.content.left, row.top, l.content.right, row.bottom};
+    InflateRect(&area, -m_metrics.Px(5), -m_metrics.Px(5));
+    return area;
+}
+
 ScanRowLayout CScanTree::LayoutFor(const TreeNode& node, const RECT& row) const {
     return LayoutScanRow(m_metrics, node.Level(), row, ShowsCount(node), !m_hideLinks);
 }
@@ -108,7 +121,7 @@ void CScanTree::PaintBoxLines(Graphics& g, const TreeNode& node, const ScanRowLa
     const float pen = 1.8f * m_metrics.scale;
     const RectF box(static_cast<REAL>(l.content.left), static_cast<REAL>(row.top),
                     static_cast<REAL>(l.content.right - l.content.left), static_cast<REAL>(row.bottom - row.top));
-    paint::FillRect(g, 0xFFFFFFFF, box);
+    paint::FillRect(g, HighContrastOn() ? paint::FromColorRef(GetSysColor(COLOR_WINDOW)) : 0xFFFFFFFF, box);
     Pen line(Color(frame), pen);
     g.DrawLine(&line, box.X, box.Y, box.X, box.GetBottom());
     g.DrawLine(&line, box.GetRight(), box.Y, box.GetRight(), box.GetBottom());

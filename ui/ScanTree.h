@@ -27,6 +27,8 @@ public:
     std::wstring CountText(const TreeNode& node) const;
     // The layout of a shown node's row at its present place.
     ScanRowLayout RowLayout(const TreeNode& node) const;
+    // The count of a counted row, as it is shown; empty for the others.
+    std::wstring RowCountText(const TreeNode& node) const override;
 
 protected:
     int RowHeight(const TreeNode& node) const override;
@@ -35,6 +37,7 @@ protected:
     unsigned HitTest(const TreeNode& node, const RECT& row, POINT point) const override;
     std::wstring TooltipText(const TreeNode& node) const override;
     void UpdateMetrics() override;
+    RECT FocusMarkRect(const TreeNode& node, const RECT& row) const override;
 
 private:
     ScanRowLayout LayoutFor(const TreeNode& node, const RECT& row) const;

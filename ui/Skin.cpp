@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "base/FileBytes.h"
+#include "ui/HighContrast.h"
 #include "ui/SkinText.h"
 
 namespace {
@@ -117,6 +118,14 @@ Gdiplus::ARGB CSkin::GetColor(const std::wstring& key, bool* found) {
         return 0;
     }
     const std::wstring trimmed = TrimSkinKey(key);
+    if (HighContrastOn()) {
+        // The system's colours replace the skin's; the found flag still
+        // tells whether the skin knows the key.
+        const pugi::xml_node node = Select(L"colors", trimmed);
+        SetFound(found, node && node.attribute(L"r") && node.attribute(L"g") && node.attribute(L"b"));
+        const COLORREF system = GetSysColor(HighContrastColorIndex(trimmed));
+        return Gdiplus::Color::MakeARGB(255, GetRValue(system), GetGValue(system), GetBValue(system));
+    }
     if (Gdiplus::ARGB cached{}; FromCache(m_colors, trimmed, found, cached)) return cached;
     const pugi::xml_node node = Select(L"colors", trimmed);
     const pugi::xml_attribute r = node.attribute(L"r"), g = node.attribute(L"g"), b = node.attribute(L"b");
