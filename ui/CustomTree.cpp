@@ -7,6 +7,7 @@
 #include "ui/AccessibleObject.h"
 #include "ui/Dpi.h"
 #include "ui/Drawing.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/PaintBuffer.h"
 #include "ui/ScanTreeLayout.h"
 #include "ui/Skin.h"
@@ -31,6 +32,8 @@ bool CCustomTree::Create(HWND parent, const RECT& rect, int id, DWORD exStyle) {
                                   rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, parent,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), this);
     if (!window) return false;
+    // The tree is the page's content: first in its tab order.
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     m_dpi = WindowDpi(window);
     ShowScrollBar(window, SB_VERT, FALSE);
     UpdateMetrics();
@@ -583,6 +586,16 @@ LRESULT CCustomTree::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_KILLFOCUS:
         InvalidateRect(m_window, nullptr, FALSE);
+        return 0;
+    case WM_ENABLE:
+    case WM_SHOWWINDOW:
+        if (!wParam) OnControlHiddenOrDisabled(m_window);
+        return DefWindowProcW(m_window, message, wParam, lParam);
+    case WM_WINDOWPOSCHANGED:
+        if (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_HIDEWINDOW) OnControlHiddenOrDisabled(m_window);
+        return DefWindowProcW(m_window, message, wParam, lParam);
+    case WM_CONTROL_PASS_FOCUS:
+        PassFocusOn(m_window);
         return 0;
     case WM_GETOBJECT:
         if (const LRESULT answer = CAccessibleObject::AnswerGetObject(m_accessible, m_access, wParam, lParam))

@@ -7,8 +7,10 @@
 #include "ui/AccessibleObject.h"
 #include "ui/Dpi.h"
 #include "ui/Drawing.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/PaintBuffer.h"
 #include "ui/Skin.h"
+#include "ui/UiMessages.h"
 
 using namespace Gdiplus;
 
@@ -120,13 +122,27 @@ LRESULT CGlassButton::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         break;
     case WM_GETDLGCODE: {
         const LRESULT code = DefSubclassProc(window, message, wParam, lParam);
-        return (code & ~static_cast<LRESULT>(DLGC_BUTTON)) | DLGC_UNDEFPUSHBUTTON;
+        // A push button: DLGC_BUTTON lets the dialog manager click it for
+        // its access key.
+        return code | DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
     }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-    case WM_ENABLE:
         InvalidateRect(window, nullptr, FALSE);
         break;
+    case WM_ENABLE:
+        InvalidateRect(window, nullptr, FALSE);
+        if (!wParam) OnControlHiddenOrDisabled(window);
+        break;
+    case WM_SHOWWINDOW:
+        if (!wParam) OnControlHiddenOrDisabled(window);
+        break;
+    case WM_WINDOWPOSCHANGED:
+        if (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_HIDEWINDOW) OnControlHiddenOrDisabled(window);
+        break;
+    case WM_CONTROL_PASS_FOCUS:
+        PassFocusOn(window);
+        return 0;
     case WM_NCDESTROY: {
         RemoveWindowSubclass(window, SubclassProc, kSubclassId);
         CAccessibleObject::Disconnect(m_accessible);

@@ -227,7 +227,12 @@ HWND CMainDlg::PageWindow(int index) const {
 void CMainDlg::SelectPage(int index) {
     if (index < 0 || index >= static_cast<int>(m_entries.size())) return;
     const int previous = m_selected;
-    if (HWND old = PageWindow(previous); old && previous != index) ShowWindow(old, SW_HIDE);
+    if (HWND old = PageWindow(previous); old && previous != index) {
+        // A hidden page must not keep the keyboard: the focus goes to the
+        // navigation bar.
+        if (m_nav && m_nav->Window() && IsChild(old, GetFocus())) SetFocus(m_nav->Window());
+        ShowWindow(old, SW_HIDE);
+    }
     m_selected = index;
     if (m_nav) {
         m_nav->SetSelected(index);
@@ -585,6 +590,18 @@ void CMainDlg::Paint(Gdiplus::Graphics& g, const RECT& client) {
                         Gdiplus::RectF(header.X + ScalePx(10, dpi), header.Y, header.Width - ScalePx(20, dpi), header.Height));
 }
 
+// Escape stops the work of the page shown, as its cancel button does.
+void CMainDlg::OnEscape() {
+    const struct {
+        int page;
+        int cancelButton;
+    } cancels[] = {{kScanPage, IDC_SCAN_CANCEL}};
+    for (const auto& c : cancels) {
+        HWND button = c.page == m_selected ? GetDlgItem(PageWindow(c.page), c.cancelButton) : nullptr;
+        if (button && IsWindowVisible(button) && IsWindowEnabled(button)) SendMessageW(button, BM_CLICK, 0, 0);
+    }
+}
+
 // High contrast went on or off, or the system's colours changed: the
 // painted controls read their colours afresh.
 void CMainDlg::OnSystemColorsChanged() {
@@ -684,6 +701,12 @@ INT_PTR CMainDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETTINGCHANGE:
     case WM_SYSCOLORCHANGE:
         OnSystemColorsChanged();
+        break;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDCANCEL && HIWORD(wParam) == 0) {
+            OnEscape();
+            return TRUE;
+        }
         break;
     case WM_GETMINMAXINFO:
         OnMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(lParam));

@@ -132,6 +132,7 @@ private:
     MainChromeInput ChromeInput() const;
     void Paint(Gdiplus::Graphics& g, const RECT& client);
     void OnSystemColorsChanged();
+    void OnEscape();
     LRESULT HitTest(POINT screen) const;
     void OnNcButtonUp(LRESULT hit);
     void OnMinMaxInfo(MINMAXINFO& info);

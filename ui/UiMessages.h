@@ -27,3 +27,7 @@ constexpr UINT TREEN_EXPANDED = 2;
 constexpr UINT TREEN_CHECKED = 3;
 
 constexpr UINT_PTR TREE_TOOLTIP_TIMER = 1001;
+
+// A painted control that was hidden or disabled while it had the keyboard
+// focus, to itself: pass the focus on (KeyboardFocus.h).
+constexpr UINT WM_CONTROL_PASS_FOCUS = 0x0606;

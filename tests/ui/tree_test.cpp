@@ -6,6 +6,7 @@
 #include "GalleryDialog.h"
 #include "GalleryIds.h"
 #include "WidgetTestSupport.h"
+#include "ui/AccessTestSupport.h"
 
 using widgettest::Pump;
 using widgettest::Rendered;
@@ -244,6 +245,134 @@ TEST_F(Tree, HoverShowsTheRowTooltipAfterTheDelay) {
     EXPECT_EQ(Tree_().Tooltip().Text(), L"about row 2");
     SendMessageW(window, WM_MOUSELEAVE, 0, 0);
     EXPECT_FALSE(Tree_().Tooltip().IsShown());
+}
+
+// The tree as a screen reader walks it: an outline whose children are the
+// shown rows, each with its name (and count), level and states.
+TEST_F(Tree, ScreenReadersSeeAnOutlineOfTheShownRows) {
+    ComInitGuard com;
+    FillChain();
+    ComPtr<IAccessible> outline = accesstest::ClientObject(window);
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(accesstest::Role(outline.get()), ROLE_SYSTEM_OUTLINE);
+    EXPECT_EQ(accesstest::Name(outline.get()), L"Privacy traces");
+
+    std::vector<long> rows;
+    for (TreeNode* n : {category, application, entity, items[0], items[1], items[2]}) rows.push_back(TreeChildId(n));
+    EXPECT_EQ(accesstest::Children(outline.get()), rows);
+
+    const struct {
+        TreeNode* row;
+        const wchar_t* name;
+        const wchar_t* level;
+        long states;
+    } cases[] = {
+        {category, L"row 1, 3 selected", L"0", STATE_SYSTEM_EXPANDED | STATE_SYSTEM_CHECKED},
+        {entity, L"row 3, 3 selected", L"2", STATE_SYSTEM_EXPANDED | STATE_SYSTEM_CHECKED},
+        {items[1], L"row 11", L"3", STATE_SYSTEM_CHECKED},  // counted rows have no count of their own
+    };
+    for (const auto& c : cases) {
+        const long id = TreeChildId(c.row);
+        EXPECT_EQ(accesstest::Role(outline.get(), id), ROLE_SYSTEM_OUTLINEITEM);
+        EXPECT_EQ(accesstest::Name(outline.get(), id), c.name);
+        EXPECT_EQ(accesstest::Value(outline.get(), id), c.level) << accesstest::Name(outline.get(), id);
+        const long mask = STATE_SYSTEM_EXPANDED | STATE_SYSTEM_COLLAPSED | STATE_SYSTEM_CHECKED |
+                          STATE_SYSTEM_UNAVAILABLE | STATE_SYSTEM_INVISIBLE;
+        EXPECT_EQ(accesstest::State(outline.get(), id) & mask, c.states) << accesstest::Name(outline.get(), id);
+    }
+
+    // Collapsing with the keyboard takes the items out of the children.
+    SetFocus(window);
+    Tree_().SetCurrent(entity, false, false);
+    Key(VK_LEFT);
+    EXPECT_EQ(accesstest::Children(outline.get()).size(), 3u);
+    const long entityState = accesstest::State(outline.get(), TreeChildId(entity));
+    EXPECT_TRUE(entityState & STATE_SYSTEM_COLLAPSED);
+    EXPECT_TRUE(entityState & STATE_SYSTEM_FOCUSED);
+    EXPECT_TRUE(accesstest::State(outline.get(), TreeChildId(items[0])) & STATE_SYSTEM_INVISIBLE);
+
+    // A removed row's id is refused, not followed.
+    const long gone = TreeChildId(items[2]);
+    SendMessageW(window, WM_TREE_DELETE_NODE, reinterpret_cast<WPARAM>(items[2]), 1);
+    EXPECT_EQ(accesstest::Role(outline.get(), gone), -1);
+}
+
+TEST_F(Tree, DefaultActionTicksAndUnticksLikeSpace) {
+    ComInitGuard com;
+    FillChain();
+    ComPtr<IAccessible> outline = accesstest::ClientObject(window);
+    ASSERT_TRUE(outline);
+    const long app = TreeChildId(application), ent = TreeChildId(entity);
+    EXPECT_EQ(accesstest::DefaultAction(outline.get(), app), L"Uncheck");
+    ASSERT_EQ(outline->accDoDefaultAction(accesstest::Child(app)), S_OK);
+    EXPECT_EQ(application->checked, 0);
+    EXPECT_EQ(accesstest::DefaultAction(outline.get(), app), L"Check");
+    EXPECT_EQ(Codes().back(), static_cast<UINT>(TREEN_CHECKED)) << "the page hears of it as of a click";
+    EXPECT_EQ(accesstest::Name(outline.get(), TreeChildId(category)), L"row 1, 0 selected");
+
+    // Rows below an unticked row are unavailable: no action, no change.
+    EXPECT_TRUE(accesstest::State(outline.get(), ent) & STATE_SYSTEM_UNAVAILABLE);
+    EXPECT_EQ(accesstest::DefaultAction(outline.get(), ent), L"");
+    EXPECT_NE(outline->accDoDefaultAction(accesstest::Child(ent)), S_OK);
+    EXPECT_EQ(entity->checked, 1);
+
+    ASSERT_EQ(outline->accDoDefaultAction(accesstest::Child(app)), S_OK);
+    EXPECT_EQ(accesstest::DefaultAction(outline.get(), app), L"Uncheck");
+    EXPECT_EQ(application->checked, 1);
+    Tree_().SetEnabled(items[0], false);
+    EXPECT_NE(outline->accDoDefaultAction(accesstest::Child(TreeChildId(items[0]))), S_OK);
+    EXPECT_EQ(items[0]->checked, 1) << "a disabled row keeps its tick";
+
+    // The keyboard: with the focus and no current row, the first key picks
+    // the first row in view; Space then toggles it.
+    Tree_().SetCurrent(nullptr, false, false);
+    SetFocus(window);
+    Key(VK_SPACE);
+    EXPECT_EQ(Tree_().Current(), category);
+    EXPECT_EQ(category->checked, 1);
+    Key(VK_SPACE);
+    EXPECT_EQ(category->checked, 0);
+}
+
+TEST_F(Tree, CurrentRowChangesRaiseFocusSelectionAndStateEvents) {
+    ComInitGuard com;
+    FillChain();
+    accesstest::WinEvents events;
+    ASSERT_TRUE(events.ok());
+    SetFocus(window);
+    Tree_().SetCurrent(category, false, false);
+    Key(VK_DOWN);
+    Key(VK_SPACE);
+    Pump();
+    const long app = TreeChildId(application);
+    EXPECT_TRUE(events.Has(EVENT_OBJECT_SELECTION, window, app));
+    EXPECT_TRUE(events.Has(EVENT_OBJECT_FOCUS, window, app));
+    EXPECT_TRUE(events.Has(EVENT_OBJECT_STATECHANGE, window, app));
+    // Without the focus the selection still moves, but no focus event.
+    SetFocus(GetDlgItem(dialog->Window(), IDC_BTN_NORMAL));
+    events.events().clear();
+    Tree_().SetCurrent(entity, true, false);
+    Pump();
+    EXPECT_TRUE(events.Has(EVENT_OBJECT_SELECTION, window, TreeChildId(entity)));
+    EXPECT_FALSE(events.Has(EVENT_OBJECT_FOCUS, window, TreeChildId(entity)));
+}
+
+TEST_F(Tree, FocusMarkFollowsTheFocusedCurrentRow) {
+    FillChain();
+    Tree_().SetCurrent(items[0], false, false);
+    SetFocus(GetDlgItem(dialog->Window(), IDC_BTN_NORMAL));
+    Rendered before(window);
+    SetFocus(window);
+    Rendered after(window);
+    // The dotted mark lies on the current row only.
+    const auto differs = [&](const RECT& r) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) n += before.At(x, y) != after.At(x, y);
+        return n;
+    };
+    EXPECT_GT(differs(Tree_().RowRect(items[0])), 20);
+    EXPECT_EQ(differs(Tree_().RowRect(items[1])), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "GalleryDialog.h"
 #include "GalleryIds.h"
 #include "WidgetTestSupport.h"
+#include "ui/AccessTestSupport.h"
 #include "support/TempDir.h"
 #include "ui/Drawing.h"
 #include "ui/ImageTooltip.h"
@@ -174,6 +175,77 @@ TEST_F(Widgets, ClickingAGlassButtonCommandsTheDialog) {
     // The dialog manager's default-button style keeps the button owner-drawn.
     SendMessageW(Item(IDC_BTN_NORMAL), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
     EXPECT_EQ(GetWindowLongW(Item(IDC_BTN_NORMAL), GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
+}
+
+// Screen readers find push buttons named by their captions, with the access
+// key, the default and unavailable states, and "Press" clicking them.
+TEST_F(Widgets, GlassButtonsArePushButtonsToScreenReaders) {
+    ComInitGuard com;
+    const struct {
+        int id;
+        const wchar_t* name;
+        const wchar_t* shortcut;
+        long states;  // of default, unavailable
+        int commands;  // after the default action
+    } cases[] = {
+        {IDC_BTN_NORMAL, L"Normal", L"Alt+N", 0, 1},
+        {IDC_BTN_DEFAULT, L"Default look", L"Alt+D", STATE_SYSTEM_DEFAULT, 1},
+        {IDC_BTN_DISABLED, L"Disabled", L"", STATE_SYSTEM_UNAVAILABLE, 0},
+    };
+    for (const auto& c : cases) {
+        ComPtr<IAccessible> button = accesstest::ClientObject(Item(c.id));
+        ASSERT_TRUE(button) << c.id;
+        EXPECT_EQ(accesstest::Role(button.get()), ROLE_SYSTEM_PUSHBUTTON);
+        EXPECT_EQ(accesstest::Name(button.get()), c.name);
+        EXPECT_EQ(accesstest::Shortcut(button.get()), c.shortcut);
+        EXPECT_EQ(accesstest::State(button.get()) & (STATE_SYSTEM_DEFAULT | STATE_SYSTEM_UNAVAILABLE), c.states)
+            << accesstest::Name(button.get());
+        button->accDoDefaultAction(accesstest::Child(CHILDID_SELF));
+        Pump();
+        EXPECT_EQ(dialog->Commands(c.id), c.commands) << accesstest::Name(button.get());
+    }
+    SetFocus(Item(IDC_BTN_NORMAL));
+    EXPECT_TRUE(accesstest::State(accesstest::ClientObject(Item(IDC_BTN_NORMAL)).get()) & STATE_SYSTEM_FOCUSED);
+}
+
+// A screen reader may hold a button's object after the window is gone: it
+// then answers that it is disconnected instead of reading freed memory.
+TEST_F(Widgets, AccessibleObjectOutlivingItsButtonIsDisconnected) {
+    ComInitGuard com;
+    ComPtr<IAccessible> button = accesstest::ClientObject(Item(IDC_BTN_NORMAL));
+    ASSERT_TRUE(button);
+    dialog.reset();
+    Pump();
+    BSTR name = nullptr;
+    EXPECT_EQ(button->get_accName(accesstest::Child(CHILDID_SELF), &name), RPC_E_DISCONNECTED);
+    EXPECT_EQ(name, nullptr);
+}
+
+// Owner-drawn buttons take their access keys in the dialog, and the focused
+// one shows the dotted mark.
+TEST_F(Widgets, AccessKeysClickAndFocusedButtonsShowTheMark) {
+    MSG key{};
+    key.hwnd = dialog->Window();
+    key.message = WM_SYSCHAR;
+    key.wParam = L'd';
+    key.lParam = static_cast<LPARAM>(1u << 29);  // Alt held
+    EXPECT_TRUE(IsDialogMessageW(dialog->Window(), &key));
+    Pump();
+    EXPECT_EQ(dialog->Commands(IDC_BTN_DEFAULT), 1);
+
+    SetFocus(Item(IDC_OPTION_ONE));
+    Rendered plain(Item(IDC_BTN_PICTURE));
+    SetFocus(Item(IDC_BTN_PICTURE));
+    Rendered focused(Item(IDC_BTN_PICTURE));
+    // Along the middle of the left edge, inside the face: the mark's dots
+    // in the text colour appear only with the focus.
+    const auto textDots = [](const Rendered& shot) {
+        int n = 0;
+        for (int x = 2; x < 12; ++x) n += widgettest::ColorDistance(shot.At(x, shot.height() / 2), 0xFFFFFF) < 30;
+        return n;
+    };
+    EXPECT_EQ(textDots(plain), 0);
+    EXPECT_GT(textDots(focused), 0);
 }
 
 TEST_F(Widgets, ThemedGroupReplacesTheGroupBox) {
