@@ -17,6 +17,10 @@
 #include "ui/DlgScan.h"
 #include "ui/DlgSettings.h"
 #include "ui/MainDlg.h"
+#include "ui/NavigationBar.h"
+#include "ui/AccessTestSupport.h"
+#include "ui/GlassButton.h"
+#include "ui/TreeAccess.h"
 #include "ui/SmallDialogs.h"
 #include "updater/MarlodinWrapper.h"
 #include <shlobj.h>
@@ -443,6 +447,153 @@ TEST_F(MainWindowTest, TheUsersFaultyDefinitionFilesAreNamedOnce) {
     EXPECT_TRUE(marked);
     RunScan();
     EXPECT_EQ(MessageLog(), log) << "named once";
+}
+
+// ---- keyboards and screen readers ----
+
+// Keys as the keyboard delivers them: to the focused window, through the
+// window's own message filter.
+class MainWindowKeys : public MainWindowTest {
+protected:
+    void Press(UINT key) {
+        HWND focus = GetFocus();
+        ASSERT_NE(focus, nullptr) << "nothing has the keyboard";
+        PostMessageW(focus, WM_KEYDOWN, key, 1);
+        PostMessageW(focus, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+        Pump(30);
+        ExpectUsableFocus();
+    }
+    // Alt and a letter: the access key of a control of the shown page.
+    void AccessKey(wchar_t letter) {
+        PostMessageW(GetFocus(), WM_SYSCHAR, letter, static_cast<LPARAM>(1u << 29));
+        Pump(30);
+    }
+    // Tabs until target has the focus; false when a round did not reach it.
+    bool TabTo(HWND target) {
+        for (int i = 0; i < 25 && GetFocus() != target; ++i) Press(VK_TAB);
+        return GetFocus() == target;
+    }
+    void ExpectUsableFocus() {
+        HWND focus = GetFocus();
+        EXPECT_TRUE(focus && IsWindowVisible(focus) && IsWindowEnabled(focus)) << "the keyboard was stranded";
+    }
+    HWND Nav() { return main->Navigation().Window(); }
+    ComInitGuard com;
+};
+
+TEST_F(MainWindowKeys, KeyboardAloneScansUnticksAndCleans) {
+    SetForegroundWindow(main->Window());
+    Pump(50);
+    EXPECT_EQ(GetFocus(), ScanItem(IDC_SCAN_START)) << "the window opens on its main action";
+    ASSERT_TRUE(TabTo(Nav())) << "the navigation bar is in the tab order";
+    ASSERT_TRUE(TabTo(ScanItem(IDC_SCAN_START)));
+    Press(VK_RETURN);
+    ASSERT_TRUE(PumpUntil([&] { return Scan().State() == ScanState::Results; })) << "Enter did not scan";
+    PumpUntil([&] { return !main->Engine().IsWorkerRunning(); });
+    ExpectUsableFocus();
+
+    ASSERT_TRUE(TabTo(Scan().Tree().Window()));
+    Press(VK_DOWN);  // the first row becomes current
+    for (int i = 0; i < 12 && !(Scan().Tree().Current() && Scan().Tree().Current()->data->text == L"Cookies"); ++i)
+        Press(VK_DOWN);
+    ASSERT_TRUE(Scan().Tree().Current() && Scan().Tree().Current()->data->text == L"Cookies");
+    Press(VK_SPACE);
+    EXPECT_EQ(Scan().SelectedCount(), 4);
+
+    AccessKey(L'c');  // Clean Now
+    ASSERT_TRUE(PumpUntil([&] { return Scan().State() == ScanState::Cleaned; })) << "Alt+C did not clean";
+    PumpUntil([&] { return !main->Engine().IsWorkerRunning(); });
+    ExpectUsableFocus();
+    EXPECT_TRUE(PathExists(dir / L"cookies\\tracker.txt"));
+    EXPECT_TRUE(PathExists(dir / L"cookies\\bank.txt"));
+    for (const wchar_t* gone : {L"cache\\page1.html", L"cache\\keep.html", L"logs\\old.log"})
+        EXPECT_FALSE(PathExists(dir / gone)) << Utf8(gone);
+
+    // Back to the start, and Escape stops a running scan.
+    AccessKey(L'd');  // Done
+    EXPECT_EQ(Scan().State(), ScanState::Idle);
+    ASSERT_TRUE(TabTo(ScanItem(IDC_SCAN_START)));
+    Press(VK_RETURN);
+    Press(VK_ESCAPE);
+    ASSERT_TRUE(PumpUntil([&] { return Scan().State() == ScanState::Results; }));
+    ExpectUsableFocus();
+}
+
+TEST_F(MainWindowKeys, NavigationIsAListOfPagesForKeysAndScreenReaders) {
+    ComPtr<IAccessible> list = accesstest::ClientObject(Nav());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(accesstest::Role(list.get()), ROLE_SYSTEM_LIST);
+    EXPECT_EQ(accesstest::Children(list.get()), (std::vector<long>{1, 2, 3, 4, 5}));
+    const wchar_t* names[] = {L"Scan", L"Settings", L"Schedule", L"Shredder", L"About"};
+    for (long id = 1; id <= 5; ++id) {
+        EXPECT_EQ(accesstest::Role(list.get(), id), ROLE_SYSTEM_LISTITEM);
+        EXPECT_EQ(accesstest::Name(list.get(), id), names[id - 1]);
+        EXPECT_EQ((accesstest::State(list.get(), id) & STATE_SYSTEM_SELECTED) != 0, id == 1) << id;
+    }
+    EXPECT_EQ(list->accDoDefaultAction(accesstest::Child(5)), S_OK);
+    EXPECT_EQ(main->SelectedPage(), CMainDlg::kAboutPage);
+    EXPECT_TRUE(accesstest::State(list.get(), 5) & STATE_SYSTEM_SELECTED);
+
+    // Arrows move the focus mark (and announce it); Enter chooses.
+    accesstest::WinEvents events;
+    SetFocus(Nav());
+    Press(VK_UP);
+    Pump(20);
+    EXPECT_TRUE(events.Has(EVENT_OBJECT_FOCUS, Nav(), 4));
+    EXPECT_TRUE(accesstest::State(list.get(), 4) & STATE_SYSTEM_FOCUSED);
+    EXPECT_EQ(main->SelectedPage(), CMainDlg::kAboutPage) << "moving the mark does not switch pages";
+    Press(VK_HOME);
+    Press(VK_DOWN);
+    Press(VK_RETURN);
+    EXPECT_EQ(main->SelectedPage(), CMainDlg::kSettingsPage);
+    EXPECT_TRUE(events.Has(EVENT_OBJECT_SELECTION, Nav(), 2));
+
+    // While the window's work runs, the entries are unavailable.
+    main->EnableUI(false);
+    EXPECT_TRUE(accesstest::State(list.get(), 1) & STATE_SYSTEM_UNAVAILABLE);
+    EXPECT_NE(list->accDoDefaultAction(accesstest::Child(1)), S_OK);
+    EXPECT_EQ(main->SelectedPage(), CMainDlg::kSettingsPage);
+    main->EnableUI(true);
+}
+
+BOOL CALLBACK CollectVisible(HWND w, LPARAM out) {
+    if (IsWindowVisible(w)) reinterpret_cast<std::vector<HWND>*>(out)->push_back(w);
+    return TRUE;
+}
+
+// Every painted control of every page answers with an object of its own
+// kind and a name; none is left to the system's anonymous client object.
+TEST_F(MainWindowKeys, EveryPaintedControlOfEveryPageHasItsObject) {
+    RunScan();
+    ComPtr<IAccessible> list = accesstest::ClientObject(Nav());
+    ASSERT_TRUE(list);
+    int buttons = 0, trees = 0;
+    for (long entry = 1; entry <= 5; ++entry) {
+        list->accDoDefaultAction(accesstest::Child(entry));
+        Pump(20);
+        std::vector<HWND> windows;
+        EnumChildWindows(main->Window(), &CollectVisible, reinterpret_cast<LPARAM>(&windows));
+        for (HWND w : windows) {
+            wchar_t cls[64] = {};
+            GetClassNameW(w, cls, 64);
+            long expected = 0;
+            if (CGlassButton::FromWindow(w)) expected = ROLE_SYSTEM_PUSHBUTTON;
+            else if (std::wstring(cls) == L"VelspritTree") expected = ROLE_SYSTEM_OUTLINE;
+            else if (std::wstring(cls) == L"VelspritNavigation") expected = ROLE_SYSTEM_LIST;
+            else continue;
+            ComPtr<IAccessible> object = accesstest::ClientObject(w);
+            ASSERT_TRUE(object) << Utf8(cls);
+            EXPECT_EQ(accesstest::Role(object.get()), expected) << Utf8(cls);
+            EXPECT_FALSE(accesstest::Name(object.get()).empty()) << Utf8(cls) << " on page " << entry;
+            buttons += expected == ROLE_SYSTEM_PUSHBUTTON;
+            if (expected == ROLE_SYSTEM_OUTLINE) {
+                ++trees;
+                EXPECT_FALSE(accesstest::Children(object.get()).empty()) << "page " << entry;
+            }
+        }
+    }
+    EXPECT_GE(buttons, 6) << "scan page and about page buttons";
+    EXPECT_EQ(trees, 2) << "results and settings trees";
 }
 
 }  // namespace
