@@ -10,7 +10,7 @@ std::unique_ptr<Gdiplus::Image> CategoryFallbackPicture() { return CSkin::LoadSk
 CChildPage::~CChildPage() { Destroy(); }
 
 HWND CChildPage::Create(HWND parent, HINSTANCE resources) {
-    m_brush.reset(CreateSolidBrush(CSkin::ToColorRef(TheSkin().GetColor(L"client/bg"))));
+    Background();
     CreateDialogParamW(resources, MAKEINTRESOURCEW(m_templateId), parent, &ObjectDialogProc<CChildPage>,
                        reinterpret_cast<LPARAM>(this));
     return m_window;
@@ -19,6 +19,15 @@ HWND CChildPage::Create(HWND parent, HINSTANCE resources) {
 void CChildPage::Destroy() {
     if (m_window) DestroyWindow(m_window);
     m_window = nullptr;
+}
+
+HBRUSH CChildPage::Background() {
+    const COLORREF color = CSkin::ToColorRef(TheSkin().GetColor(L"client/bg"));
+    if (!m_brush || color != m_brushColor) {
+        m_brush.reset(CreateSolidBrush(color));
+        m_brushColor = color;
+    }
+    return static_cast<HBRUSH>(m_brush.get());
 }
 
 double CChildPage::Unit() const { return m_window ? WindowDpi(m_window) / 96.0 : 1.0; }

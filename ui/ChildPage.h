@@ -39,7 +39,9 @@ protected:
     virtual INT_PTR DialogProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual BOOL OnInitDialog() { return TRUE; }
     ICommonInterface& Common() { return m_common; }
-    HBRUSH Background() const { return static_cast<HBRUSH>(m_brush.get()); }
+    // The brush of the client background, made again when the colour
+    // changed (high contrast went on or off).
+    HBRUSH Background();
     HWND Item(int id) const { return GetDlgItem(m_window, id); }
     void Show(int id, bool show) const { ShowWindow(Item(id), show ? SW_SHOW : SW_HIDE); }
     void Enable(int id, bool enable) const { EnableWindow(Item(id), enable ? TRUE : FALSE); }
@@ -51,4 +53,5 @@ private:
     ICommonInterface& m_common;
     HWND m_window = nullptr;
     UniqueGdiObject m_brush;
+    COLORREF m_brushColor = CLR_INVALID;
 };

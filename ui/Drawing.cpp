@@ -84,7 +84,8 @@ void DrawGlassFace(Graphics& g, const RectF& rect, ARGB face, float diameter, bo
         // button text colour, as the system draws its buttons.
         SolidBrush plain{Color(face)};
         FillRoundRect(g, plain, rect, diameter);
-        FrameRoundRect(g, FromColorRef(GetSysColor(COLOR_BTNTEXT)), pressed ? 2.0f : 1.0f, Inset(rect, 0.5f), diameter);
+        const float pen = pressed ? 2.0f : 1.0f;
+        FrameRoundRect(g, FromColorRef(GetSysColor(COLOR_BTNTEXT)), pen, Inset(rect, pen), diameter);
         return;
     }
     float inset = 1.0f;

@@ -4,6 +4,7 @@
 
 #include "ui/Dpi.h"
 #include "ui/Drawing.h"
+#include "ui/HighContrast.h"
 #include "ui/GlassButton.h"
 #include "ui/PaintBuffer.h"
 #include "ui/Skin.h"
@@ -101,6 +102,9 @@ INT_PTR CQVDialogBase::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return reinterpret_cast<INT_PTR>(ClientBrush());
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
+        // The skin's text colour (in high contrast the system's window
+        // text), so that labels stay readable on the client colour.
+        SetTextColor(reinterpret_cast<HDC>(wParam), CSkin::ToColorRef(TheSkin().GetColor(L"client/text")));
         SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
         return reinterpret_cast<INT_PTR>(ClientBrush());
     case WM_DRAWITEM:
@@ -205,26 +209,36 @@ void CQVDialogBase::Paint(HDC printDc) {
     });
 }
 
+// In high contrast the frame takes the window frame colour of the system.
+ARGB CQVDialogBase::FrameColor() const {
+    return HighContrastOn() ? paint::FromColorRef(GetSysColor(COLOR_WINDOWFRAME)) : m_frameColor;
+}
+
 void CQVDialogBase::DrawFrame(Graphics& g, SIZE size) {
+    const ARGB frameColor = FrameColor();
+    const bool contrast = HighContrastOn();
+    const ARGB titleColor = contrast ? paint::FromColorRef(GetSysColor(COLOR_ACTIVECAPTION)) : m_titleColor;
+    const ARGB titleText = contrast ? paint::FromColorRef(GetSysColor(COLOR_CAPTIONTEXT)) : m_titleTextColor;
+    const ARGB backgroundColor = contrast ? paint::FromColorRef(GetSysColor(COLOR_WINDOW)) : m_backgroundColor;
     g.SetTextRenderingHint(TextRenderingHintAntiAlias);
     // Outside the rounded outline the window region cuts hard pixel edges:
     // the frame colour there keeps light specks out of the corners.
-    g.Clear(Color(m_frameColor));
+    g.Clear(Color(frameColor));
     const float border = static_cast<float>(m_metrics.border);
     const float diameter = static_cast<float>(m_metrics.cornerRadius) * 2;
-    SolidBrush background{Color(m_backgroundColor)};
+    SolidBrush background{Color(backgroundColor)};
     paint::FillRoundRect(g, background, RectF(border, border, size.cx - 2 * border, size.cy - 2 * border),
                          diameter - border);
     const RectF outline(border / 2, border / 2, size.cx - border, size.cy - border);
-    paint::FrameRoundRect(g, m_frameColor, border, outline, diameter);
+    paint::FrameRoundRect(g, frameColor, border, outline, diameter);
 
     const int bandHeight = TitleBandHeight();
     const RECT band = TitleBandRect(size, bandHeight, m_metrics);
-    paint::FillRect(g, m_frameColor, ToRectF(band));
+    paint::FillRect(g, frameColor, ToRectF(band));
     const RECT close = CloseBox();
     RECT title = band;
     if (HasCloseBox() && close.right > close.left) title.right = close.left - (close.top - band.top);
-    paint::FillRect(g, m_titleColor, ToRectF(title));
+    paint::FillRect(g, titleColor, ToRectF(title));
 
     float textLeft = static_cast<float>(band.left);
     if (m_logo && m_logoHeight > 0) {
@@ -237,7 +251,7 @@ void CQVDialogBase::DrawFrame(Graphics& g, SIZE size) {
     textLeft += ScalePxF(15, WindowDpi(m_window));
     const RectF captionRect(textLeft, static_cast<REAL>(band.top), std::max(0.0f, title.right - textLeft),
                             static_cast<REAL>(bandHeight));
-    paint::DrawText(g, m_caption, m_titleFont.get(), m_titleTextColor, captionRect);
+    paint::DrawText(g, m_caption, m_titleFont.get(), titleText, captionRect);
 
     DrawCloseBox(g);
     const RECT clientArea = ClientArea();
@@ -245,14 +259,15 @@ void CQVDialogBase::DrawFrame(Graphics& g, SIZE size) {
     const RectF clientRect = ToRectF(clientArea);
     const float clientDiameter = static_cast<float>(ScalePx(6, WindowDpi(m_window)));
     paint::FillRoundRect(g, clientBrush, clientRect, clientDiameter);
-    paint::FrameRoundRect(g, 0xFF000000, 1.0f, clientRect, clientDiameter);
+    paint::FrameRoundRect(g, contrast ? paint::FromColorRef(GetSysColor(COLOR_WINDOWTEXT)) : 0xFF000000, 1.0f, clientRect,
+                          clientDiameter);
 }
 
 void CQVDialogBase::DrawCloseBox(Graphics& g) {
     if (!HasCloseBox()) return;
     const RECT box = CloseBox();
     if (box.right <= box.left) return;
-    ARGB face = m_frameColor;
+    ARGB face = FrameColor();
     if (m_closeState == kCloseHover) face = paint::AdjustColor(face, 30);
     if (m_closeState == kClosePressed) face = paint::AdjustColor(face, -30);
     SolidBrush brush{Color(face)};

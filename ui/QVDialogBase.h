@@ -64,6 +64,7 @@ private:
     void Paint(HDC printDc);
     void DrawFrame(Gdiplus::Graphics& g, SIZE size);
     void DrawCloseBox(Gdiplus::Graphics& g);
+    Gdiplus::ARGB FrameColor() const;
     bool HasCloseBox() const;
     void OnButtonDown(POINT client);
     void OnMouseMove(POINT client);

@@ -1,10 +1,14 @@
 // uigallery: shows every painted widget of the cleaner in its states, and a
 // results tree filled with a scan result, for looking at and screenshots.
 //
-//   uigallery.exe [--cursor none|button|close|tree|picture] [--exit-after MS]
+//   uigallery.exe [--cursor none|button|close|tree|picture] [--focus button|tree]
+//                 [--high-contrast] [--exit-after MS]
 //
 // --cursor puts the mouse pointer over a glass button, the close box, a tree
 // row or the item of a picture (whose thumbnail tooltip then opens).
+// --focus gives the keyboard focus to a glass button (the default) or the
+// tree (its current row then shows the focus mark). --high-contrast paints
+// in the system's colours as the high-contrast mode does.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -14,6 +18,7 @@
 #include "GalleryDialog.h"
 #include "GalleryIds.h"
 #include "ui/Dpi.h"
+#include "ui/HighContrast.h"
 #include "ui/Skin.h"
 #include "ui/SkinSession.h"
 
@@ -78,10 +83,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         return 1;
     }
 
-    std::wstring cursor = L"none";
+    std::wstring cursor = L"none", focus = L"button";
     UINT exitAfter = 0;
-    for (int i = 1; i + 1 < __argc; ++i) {
+    for (int i = 1; i < __argc; ++i) {
+        if (std::wcscmp(__wargv[i], L"--high-contrast") == 0) ForceHighContrast(1);
+        if (i + 1 >= __argc) break;
         if (std::wcscmp(__wargv[i], L"--cursor") == 0) cursor = __wargv[++i];
+        else if (std::wcscmp(__wargv[i], L"--focus") == 0) focus = __wargv[++i];
         else if (std::wcscmp(__wargv[i], L"--exit-after") == 0) exitAfter = static_cast<UINT>(_wtoi(__wargv[++i]));
     }
 
@@ -99,7 +107,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         SetWindowPos(plainWindow, nullptr, 8, 8 + (g.bottom - g.top) + 8, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         gallery.Tree().SetCurrent(gallery.Tree().Model().FindById(5), false, false);
         SetForegroundWindow(gallery.Window());
-        SetFocus(GetDlgItem(gallery.Window(), IDC_BTN_DEFAULT));
+        SetFocus(focus == L"tree" ? gallery.Tree().Window() : GetDlgItem(gallery.Window(), IDC_BTN_DEFAULT));
         UpdateWindow(gallery.Window());
         PlaceCursor(cursor, gallery);
         if (exitAfter) SetTimer(nullptr, 0, exitAfter, nullptr);
