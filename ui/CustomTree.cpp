@@ -98,6 +98,7 @@ void CCustomTree::FlushPendingLayout() {
     m_dirtyRows.clear();
     if (m_followEnd && m_scrollBarShown) ScrollTo(ContentHeightWithMargin());
     m_followEnd = false;
+    NotifyAccessible(EVENT_OBJECT_REORDER, nullptr);
 }
 
 UINT CCustomTree::InsertNodes(TreeBatchRecord* records, UINT count, bool scrollToEnd) {
@@ -118,7 +119,6 @@ UINT CCustomTree::InsertNodes(TreeBatchRecord* records, UINT count, bool scrollT
     FlushPendingLayout();
     InvalidateRect(m_window, nullptr, FALSE);
     if (scrollToEnd && m_scrollBarShown) ScrollTo(ContentHeightWithMargin());
-    NotifyAccessible(EVENT_OBJECT_REORDER, nullptr);
     return inserted;
 }
 
@@ -139,6 +139,7 @@ void CCustomTree::DeleteNode(TreeNode* node, bool layoutNow) {
     if (layoutNow) Layout();
     if (shown) InvalidateFrom(top);
     for (const TreeNode* a = parent; a && a->data; a = a->parent) InvalidateRow(a);
+    NotifyAccessible(EVENT_OBJECT_REORDER, nullptr);
 }
 
 TreeNode* CCustomTree::FindById(INT_PTR id) {
