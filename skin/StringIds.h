@@ -77,3 +77,24 @@
 #define IDS_CAVEAT_MORE 286             // "%d": files not listed
 #define IDS_CAVEAT_ADVICE 287           // before the advice
 #define IDS_RESTART_REPORT 288          // "%d" removed, "%d" handed to the restart
+
+// Shredder page
+#define IDS_SHRED_HINT 210            // the outcome box before the first shred
+#define IDS_SHRED_REPORT_SHREDDED 211 // "%d": removed now
+#define IDS_SHRED_REPORT_SCHEDULED 212  // "%d": in use, removed at the restart
+#define IDS_SHRED_REPORT_FAILED 213   // "%d": could not be removed, still listed
+#define IDS_SHRED_REPORT_NOT_THERE 214  // "%d": gone before the shred began
+#define IDS_SHRED_REPORT_CANCELLED 215
+#define IDS_SHRED_REPORT_CAVEATS 216
+#define IDS_SHRED_CAVEAT_FIRST 217    // 217 to 224: one per caveat, in bit order
+#define IDS_SHRED_REPORT_ALL_FILES 225  // "%d": a caveat that holds for every file
+#define IDS_SHRED_REPORT_ADVICE 226
+#define IDS_SHRED_REPORT_MORE 227     // "%d": paths not named
+#define IDS_WIPE_CONFIRM 228          // "%s": the drive, before wiping its free space
+#define IDS_WIPE_DONE 229             // "%s" drive, "%s" written, "%s" unreachable
+#define IDS_WIPE_CANCELLED 230
+#define IDS_WIPE_FAILED 231           // "%s": the drive
+#define IDS_WIPE_RUNNING 232          // "%s": the drive
+
+// Schedule page
+#define IDS_SCHEDULE_UNREADABLE 233   // a trigger the scheduler would not describe
