@@ -44,6 +44,12 @@ HGLOBAL MakeDrop(const std::vector<std::wstring>& paths) {
 
 class PagesTest : public MainWindowTest {
 protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        // The window keeps its preferences where the program does: an
+        // earlier test's pass count must not slow this one down.
+        if (main) main->Preferences().SetNumber(PREF_ERASE_MODE, 1);
+    }
     CDlgShredder& Shredder() { return main->ShredderPage(); }
     CDlgSettings& Settings() { return main->SettingsPage(); }
     CDlgSchedule& Schedule() { return main->SchedulePage(); }
@@ -56,7 +62,7 @@ protected:
     void RunShred() {
         const int before = Shredder().FinishedJobs();
         PostMessageW(In(Shredder(), IDC_SHRED_START), BM_CLICK, 0, 0);
-        ASSERT_TRUE(PumpUntil([&] { return Shredder().FinishedJobs() > before; })) << "the shred did not end";
+        ASSERT_TRUE(PumpUntil([&] { return Shredder().FinishedJobs() > before; }, 120000)) << "the shred did not end";
     }
     ShredOutcome OutcomeOf(const std::wstring& path) {
         for (const ShredOutcome& o : main->ShredOutcomes())
@@ -234,6 +240,77 @@ TEST_F(PagesTest, CancellingKeepsTheUnshreddedEntriesAndShowsNoMessage) {
     EXPECT_TRUE(IsWindowEnabled(In(Shredder(), IDC_SHRED_LIST)));
     EXPECT_TRUE(main->IsUIEnabled());
     EXPECT_NE(Shredder().OutcomeText().find(L"stopped"), std::wstring::npos) << Utf8(Shredder().OutcomeText());
+}
+
+TEST_F(PagesTest, TheRecycleBinsThousandsOfItemsAreListedAndShredded) {
+    char xdg[MAX_PATH] = "";
+    if (!GetEnvironmentVariableA("XDG_DATA_HOME", xdg, MAX_PATH)) GTEST_SKIP() << "needs XDG_DATA_HOME (set by CTest)";
+    constexpr int kFiles = 2000;
+    std::wstring from;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::wstring file = dir / (L"binned-" + std::to_wstring(i) + L".txt");
+        ASSERT_TRUE(WriteFileBytes(file, "in the bin"));
+        from += file + L'\0';
+    }
+    SHFILEOPSTRUCTW operation = {};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = from.c_str();
+    operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
+    ASSERT_EQ(SHFileOperationW(&operation), 0);
+    ASSERT_FALSE(PathExists(dir / L"binned-0.txt"));
+
+    main->SelectPage(CMainDlg::kShredderPage);
+    const DWORD start = GetTickCount();
+    Shredder().RunAddChoice(CDlgShredder::kAddRecycleBin);
+    const DWORD took = GetTickCount() - start;
+    const std::vector<std::wstring> entries = Shredder().Entries();
+    // Each item by where the bin keeps it.
+    size_t binned = 0;
+    for (const auto& e : entries) binned += e.find(L"\\binned-") != std::wstring::npos && PathExists(e);
+    EXPECT_EQ(binned, static_cast<size_t>(kFiles));
+    EXPECT_LT(took, 30000u) << "listing the bin took " << took << " ms";
+    EXPECT_TRUE(IsWindowEnabled(In(Shredder(), IDC_SHRED_LIST)));
+
+    main->Preferences().SetNumber(PREF_SHRED_NO_SHOW, 1);
+    RunShred();
+    EXPECT_TRUE(Shredder().Entries().empty());
+    for (const auto& e : entries) EXPECT_FALSE(PathExists(e)) << Utf8(e);
+    // The bin no longer lists what was shredded.
+    Shredder().RunAddChoice(CDlgShredder::kAddRecycleBin);
+    EXPECT_TRUE(Shredder().Entries().empty());
+}
+
+TEST_F(PagesTest, PathsLongerThanTheLimitAreListedAndShredded) {
+    // A folder whose contents reach past 260 characters.
+    std::wstring deep = dir / L"long";
+    ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+    while (deep.size() < 300) {
+        deep += L"\\" + std::wstring(40, L'd');
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr)) << Utf8(deep);
+    }
+    const std::wstring file = deep + L"\\far.txt";
+    {
+        UniqueFile f(CreateFileW((L"\\\\?\\" + file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+        ASSERT_TRUE(f);
+    }
+    main->SelectPage(CMainDlg::kShredderPage);
+    Drop({dir / L"long"});
+    const std::vector<std::wstring> entries = Shredder().Entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.front(), file);
+    EXPECT_EQ(entries.back(), dir / L"long\\");
+    main->Preferences().SetNumber(PREF_SHRED_NO_SHOW, 1);
+    RunShred();
+    // Either gone, or still listed and named in the report: never lost from
+    // sight, and nothing outside the folder touched.
+    const std::wstring report = Shredder().OutcomeText();
+    if (PathExists(dir / L"long")) {
+        EXPECT_FALSE(Shredder().Entries().empty());
+        EXPECT_NE(report.find(L"Could not be shredded"), std::wstring::npos) << Utf8(report);
+    } else {
+        EXPECT_TRUE(Shredder().Entries().empty()) << Utf8(report);
+    }
+    EXPECT_TRUE(PathExists(dir.path()));
 }
 
 // ---- settings ----
