@@ -313,6 +313,31 @@ TEST_F(PagesTest, PathsLongerThanTheLimitAreListedAndShredded) {
     EXPECT_TRUE(PathExists(dir.path()));
 }
 
+// Run by tests/ui/shredder_wipe.sh, which gives it a small drive of its own:
+// a wipe of the test prefix's drive would fill the machine's disk.
+TEST_F(PagesTest, DISABLED_WipeFreeSpaceOfTheListedFilesDrive) {
+    wchar_t drive[8] = {};
+    ASSERT_TRUE(GetEnvironmentVariableW(L"SHRED_PAGE_WIPE_DRIVE", drive, 8)) << "needs a drive of its own";
+    const std::wstring kept = std::wstring(drive) + L"\\kept.txt";
+    ASSERT_TRUE(PathExists(kept));
+    main->SelectPage(CMainDlg::kShredderPage);
+    Drop({kept});
+    const int before = Shredder().FinishedJobs();
+    PostMessageW(In(Shredder(), IDC_SHRED_WIPE), BM_CLICK, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return Shredder().IsWiping(); }, 10000)) << "the wipe did not start";
+    EXPECT_FALSE(IsWindowEnabled(In(Shredder(), IDC_SHRED_LIST)));
+    ASSERT_TRUE(PumpUntil([&] { return Shredder().FinishedJobs() > before; }, 240000)) << "the wipe did not end";
+    EXPECT_NE(MessageLog().find("wipe the free space now?"), std::string::npos) << MessageLog();
+    const std::wstring report = Shredder().OutcomeText();
+    EXPECT_NE(report.find(L"Free space of " + std::wstring(drive) + L"\\ wiped"), std::wstring::npos) << Utf8(report);
+    EXPECT_EQ(main->LastWipeResult().error, static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_GT(main->LastWipeResult().written, 0u);
+    // The wipe shreds nothing: the list and the file stay.
+    EXPECT_EQ(Shredder().Entries(), std::vector<std::wstring>{kept});
+    EXPECT_TRUE(PathExists(kept));
+    EXPECT_TRUE(IsWindowEnabled(In(Shredder(), IDC_SHRED_LIST)));
+}
+
 // ---- settings ----
 
 TreeNode* RowIn(CScanTree& tree, const std::wstring& prefix) {
