@@ -125,7 +125,7 @@ TEST_F(PagesTest, DroppedFolderIsListedContentsFirstAndShreddedWithoutTouchingAL
     EXPECT_TRUE(PathExists(dir / L"target\\keep.txt"));
     EXPECT_TRUE(PathExists(dir / L"outside.txt"));
     const std::wstring report = Shredder().OutcomeText();
-    EXPECT_NE(report.find(L"Shredded: "), std::wstring::npos) << Utf8(report);
+    EXPECT_NE(report.find(L"Files and folders shredded: "), std::wstring::npos) << Utf8(report);
     if (linked) {
         // Where the platform cannot remove the link alone it stays listed
         // and the user is told; either way its target is whole.
@@ -202,7 +202,7 @@ TEST_F(PagesTest, HeldVanishedAndSystemPathsEachGetAnOutcome) {
     EXPECT_FALSE(PathExists(dir / L"plain.txt"));
     const std::wstring report = Shredder().OutcomeText();
     // Gone before the shred: named as such, not counted as shredded.
-    EXPECT_NE(report.find(L"Shredded: 1\r\n"), std::wstring::npos) << Utf8(report);
+    EXPECT_NE(report.find(L"Files and folders shredded: 1\r\n"), std::wstring::npos) << Utf8(report);
     EXPECT_NE(report.find(L"nothing to shred: 1\r\n    " + dir / L"vanishing.txt"), std::wstring::npos)
         << Utf8(report);
     // Held open: handed to the restart, named, and off the list.
