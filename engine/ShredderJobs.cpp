@@ -88,6 +88,9 @@ void CTraceEngine::RunShred(FinalMessage& final) {
             } else if (SecureDelete(path, Wow64Flag())) {
                 ++m_tracesCleaned;
                 reported = path.c_str();
+                // An item taken from the recycle bin leaves the bin's own
+                // record too, or the bin would go on listing it.
+                ForgetRecycleBinItem(path);
             } else {
                 ++m_tracesFailed;
             }

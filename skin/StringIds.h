@@ -85,3 +85,23 @@
 #define IDS_ACC_UNCHECK 303     // default action of a ticked tree row
 #define IDS_ACC_NAVIGATION 304  // name of the navigation list
 #define IDS_ACC_TREE 305        // name of a results tree
+// Shredder page
+#define IDS_SHRED_HINT 210            // the outcome box before the first shred
+#define IDS_SHRED_REPORT_SHREDDED 211 // "%d": removed now
+#define IDS_SHRED_REPORT_SCHEDULED 212  // "%d": in use, removed at the restart
+#define IDS_SHRED_REPORT_FAILED 213   // "%d": could not be removed, still listed
+#define IDS_SHRED_REPORT_NOT_THERE 214  // "%d": gone before the shred began
+#define IDS_SHRED_REPORT_CANCELLED 215
+#define IDS_SHRED_REPORT_CAVEATS 216
+#define IDS_SHRED_CAVEAT_FIRST 217    // 217 to 224: one per caveat, in bit order
+#define IDS_SHRED_REPORT_ALL_FILES 225  // "%d": a caveat that holds for every file
+#define IDS_SHRED_REPORT_ADVICE 226
+#define IDS_SHRED_REPORT_MORE 227     // "%d": paths not named
+#define IDS_WIPE_CONFIRM 228          // "%s": the drive, before wiping its free space
+#define IDS_WIPE_DONE 229             // "%s" drive, "%s" written, "%s" unreachable
+#define IDS_WIPE_CANCELLED 230
+#define IDS_WIPE_FAILED 231           // "%s": the drive
+#define IDS_WIPE_RUNNING 232          // "%s": the drive
+
+// Schedule page
+#define IDS_SCHEDULE_UNREADABLE 233   // a trigger the scheduler would not describe

@@ -9,6 +9,7 @@
 #include "app/Startup.h"
 #include "app/StartupMessageBox.h"
 #include "app/TaskScheduler.h"
+#include "ui/SchedulePageLogic.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
 
@@ -252,7 +253,14 @@ TEST_F(VelspritProgram, NormalStartWithoutDefinitionsReportsAndEnds) {
     EXPECT_EQ(Run(L"--shutdown"), 0u);
     EXPECT_EQ(Messages(), "");
     EXPECT_EQ(Run(L"--autoscan"), 0u);
-    EXPECT_TRUE(ScanTasks().empty());
+    // The window's schedule page makes the user's scan task, with no
+    // schedule that would start it.
+    for (const std::wstring& task : ScanTasks()) {
+        CTaskScheduler scheduler;
+        TASK_TRIGGER first = {};
+        const int count = scheduler.GetTriggerCount(task);
+        EXPECT_TRUE(IsNoSchedule(count, count > 0 && scheduler.GetTrigger(0, first, task) ? &first : nullptr));
+    }
     EXPECT_TRUE(m_server.requests().empty());
     EXPECT_EQ(Messages(),
               "Velsprit Privacy Cleaner|10|The privacy definitions could not be loaded. Please reinstall the "

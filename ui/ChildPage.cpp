@@ -63,6 +63,9 @@ INT_PTR CChildPage::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DRAWITEM:
         if (CGlassButton::ReflectDrawItem(lParam)) return TRUE;
         break;
+    case WM_SIZE:
+        m_resize.Apply(m_window);
+        return TRUE;
     default:
         break;
     }

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "base/UniqueResource.h"
+#include "ui/ResizeMap.h"
 
 #include <gdiplus.h>
 
@@ -47,6 +48,9 @@ protected:
     void Enable(int id, bool enable) const { EnableWindow(Item(id), enable ? TRUE : FALSE); }
     // The system's dialog base unit / 8 at the page's DPI (1 at 96 dpi).
     double Unit() const;
+    // How the page's controls follow its size (applied at every WM_SIZE
+    // the derived page does not handle itself).
+    CResizeMap& Resize() { return m_resize; }
 
 private:
     UINT m_templateId;
@@ -54,4 +58,5 @@ private:
     HWND m_window = nullptr;
     UniqueGdiObject m_brush;
     COLORREF m_brushColor = CLR_INVALID;
+    CResizeMap m_resize;
 };

@@ -3,24 +3,41 @@
 #include <memory>
 #include <vector>
 
+#include "app/PrefId.h"
+#include "app/ScanTask.h"
+#include "base/FileBytes.h"
 #include "engine/EngineMessages.h"
 #include "engine/TraceNodes.h"
 #include "skin/DialogIds.h"
 #include "skin/StringIds.h"
 #include "ui/Skin.h"
 #include "ui/ICommonInterface.h"
+#include "ui/SettingsPageLogic.h"
+#include "ui/SmallDialogs.h"
 
 BOOL CDlgSettings::OnInitDialog() {
     HWND w = Window();
+    m_restore.Attach(Item(IDC_SETTINGS_RESTORE), 8);
     HWND place = Item(IDC_SETTINGS_TREE_PLACE);
     RECT r{};
     GetWindowRect(place, &r);
     MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&r), 2);
     ShowWindow(place, SW_HIDE);
-    m_tree.SetCountedLevel(4);
+    // Entities are counted: categories and applications show how many of
+    // their entities are ticked out of how many there are.
+    m_tree.SetCountedLevel(3);
     m_tree.Create(w, r, IDC_SETTINGS_TREE, WS_EX_CLIENTEDGE);
-    m_tree.SetCountMode(0);
+    m_tree.SetCountMode(2);
     m_tree.SetHideLinks(true);
+    // Until a listing has ended there is nothing to restore or choose.
+    Enable(IDC_SETTINGS_RESTORE, false);
+    Enable(IDC_SETTINGS_METHOD, false);
+    Resize().Add(w, IDC_SETTINGS_TREE_PLACE, kGrowWidth | kGrowHeight);
+    Resize().Add(w, m_tree.Window(), kGrowWidth | kGrowHeight);
+    Resize().Add(w, IDC_SETTINGS_RESTORE, kMoveRight | kMoveDown);
+    Resize().Add(w, IDC_SETTINGS_INTRO, kGrowWidth);
+    for (int id : {IDC_SETTINGS_METHOD_LABEL, IDC_SETTINGS_METHOD, IDC_SETTINGS_AUTO_CLEAN, IDC_SETTINGS_LOGON})
+        Resize().Add(w, id, kMoveDown);
     return TRUE;
 }
 
@@ -34,6 +51,14 @@ bool IsUserDefined(const TraceNodeInfo& record) {
     case 3: return static_cast<const TraceEntity*>(record.node)->userDefined != 0;
     default: return false;
     }
+}
+
+LogonTaskSettings LogonTask() {
+    CSkin& skin = TheSkin();
+    const std::wstring program = ModuleFilePath(nullptr);
+    const size_t slash = program.rfind(L'\\');
+    return {skin.LoadResString(IDS_LOGON_TASK_NAME), skin.LoadResString(IDS_LOGON_TASK_COMMENT), program,
+            slash == std::wstring::npos ? std::wstring() : program.substr(0, slash)};
 }
 
 }  // namespace
@@ -63,7 +88,7 @@ void CDlgSettings::OnAddNodes(TraceNodeBatch& batch) {
         record.parentIndex = r.level == 1 ? -1 : lastIndex[r.level - 1];
         record.info.parent = r.level == 1 ? m_tree.Model().Root() : m_last[r.level - 1];
         if (r.level > 1 && record.parentIndex < 0 && !record.info.parent) continue;
-        record.info.expanded = r.level == 1 ? 1 : 0;
+        record.info.expanded = r.secondFlag ? 1 : 0;  // applications open, the rest closed
         record.info.enabled = 1;
         record.info.checked = r.selected ? 1 : 0;
         record.info.data = data.release();
@@ -81,13 +106,65 @@ void CDlgSettings::OnAddNodes(TraceNodeBatch& batch) {
     }
 }
 
+void CDlgSettings::OnListDone() {
+    Enable(IDC_SETTINGS_RESTORE, true);
+    Enable(IDC_SETTINGS_METHOD, true);
+    InvalidateRect(m_tree.Window(), nullptr, FALSE);
+    RefreshControls();
+    PostMessageW(GetParent(Window()), WM_TRACE_LIST_DONE, 0, 0);
+}
+
+void CDlgSettings::RefreshControls() {
+    HWND w = Window();
+    HWND methods = Item(IDC_SETTINGS_METHOD);
+    SendMessageW(methods, CB_RESETCONTENT, 0, 0);
+    for (UINT id : {IDS_ERASE_METHOD_0, IDS_ERASE_METHOD_1, IDS_ERASE_METHOD_3, IDS_ERASE_METHOD_7})
+        SendMessageW(methods, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(TheSkin().LoadPlainResString(id).c_str()));
+    SendMessageW(methods, CB_SETCURSEL, EraseMethodEntry(Common().GetNumber(PREF_CLEAN_MODE)), 0);
+    CheckDlgButton(w, IDC_SETTINGS_AUTO_CLEAN, Common().GetNumber(PREF_AUTO_CLEAN) != 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(w, IDC_SETTINGS_LOGON, IsLaunchOnLogon(LogonTask().name) ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void CDlgSettings::RestoreDefaults() {
+    if (AppMessageBox(Window(), IDS_CONFIRM_RESTORE_DEFAULTS, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
+    Enable(IDC_SETTINGS_RESTORE, false);
+    Enable(IDC_SETTINGS_METHOD, false);
+    SetLaunchOnLogon(true, LogonTask());
+    Common().Reload(true);
+}
+
+void CDlgSettings::OnCommand(int id, int notification) {
+    HWND w = Window();
+    switch (id) {
+    case IDC_SETTINGS_RESTORE:
+        RestoreDefaults();
+        break;
+    case IDC_SETTINGS_METHOD:
+        if (notification == CBN_SELCHANGE) {
+            const LRESULT entry = SendMessageW(Item(IDC_SETTINGS_METHOD), CB_GETCURSEL, 0, 0);
+            if (entry != CB_ERR) Common().SetNumber(PREF_CLEAN_MODE, EraseMethodPasses(static_cast<int>(entry)));
+        }
+        break;
+    case IDC_SETTINGS_AUTO_CLEAN:
+        if (notification == BN_CLICKED)
+            Common().SetNumber(PREF_AUTO_CLEAN, IsDlgButtonChecked(w, IDC_SETTINGS_AUTO_CLEAN) == BST_CHECKED ? 1 : 0);
+        break;
+    case IDC_SETTINGS_LOGON:
+        if (notification == BN_CLICKED)
+            SetLaunchOnLogon(IsDlgButtonChecked(w, IDC_SETTINGS_LOGON) == BST_CHECKED, LogonTask());
+        break;
+    default:  // Enter (1) and the rest: nothing
+        break;
+    }
+}
+
 INT_PTR CDlgSettings::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_TRACE_ADD_NODES:
         OnAddNodes(*reinterpret_cast<TraceNodeBatch*>(lParam));
         return TRUE;
     case WM_TRACE_LIST_DONE:
-        PostMessageW(GetParent(Window()), WM_TRACE_LIST_DONE, 0, 0);
+        OnListDone();
         return TRUE;
     case WM_NOTIFY: {
         const auto* nm = reinterpret_cast<const NMSCANTREE*>(lParam);
@@ -101,12 +178,20 @@ INT_PTR CDlgSettings::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     }
-    case WM_SIZE: {
-        RECT client{};
-        GetClientRect(Window(), &client);
-        SetWindowPos(m_tree.Window(), nullptr, 0, 0, client.right, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam), HIWORD(wParam));
         return TRUE;
-    }
+    case WM_SHOWWINDOW:
+        // The logon task may have been made or removed elsewhere meanwhile.
+        if (wParam) {
+            Enable(IDC_SETTINGS_AUTO_CLEAN, true);
+            CheckDlgButton(Window(), IDC_SETTINGS_LOGON,
+                           IsLaunchOnLogon(LogonTask().name) ? BST_CHECKED : BST_UNCHECKED);
+        }
+        break;
+    case WM_ACTIVATE:
+        InvalidateRect(Window(), nullptr, FALSE);
+        break;
     default:
         break;
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/FreeSpaceWipe.h"
 #include "engine/ShredOutcome.h"
 #include "ui/RunningProgramsPlan.h"
 
@@ -47,6 +48,10 @@ public:
     virtual void GetFrameSize(int* width, int* height, float scale) = 0;    // 30
     virtual void DrawFrame(bool erasing, Gdiplus::Graphics& g, int x, int y, float scale) = 0;  // 31
     virtual int32_t CategoryCount(const void* category) = 0;                // 32
+    virtual std::vector<ShredOutcome> ShredOutcomes() = 0;                  // 33
+    virtual bool StartWipeFreeSpace(HWND receiver, const std::wstring& path, int passes) = 0;  // 34
+    virtual WipeResult LastWipeResult() = 0;                                // 35
+    virtual void Unused36() {}                                              // 36
     // Applications of the last scan that the next clean would touch and one
     // of whose programs runs now.
     virtual std::vector<RunningApplication> RunningApplications() = 0;      // 37

@@ -16,7 +16,9 @@
 #include "ui/DlgAbout.h"
 #include "ui/DlgScan.h"
 #include "ui/DialogProcedure.h"
+#include "ui/DlgSchedule.h"
 #include "ui/DlgSettings.h"
+#include "ui/DlgShredder.h"
 #include "ui/Dpi.h"
 #include "ui/Drawing.h"
 #include "ui/HighContrast.h"
@@ -111,10 +113,11 @@ BOOL CMainDlg::OnInitDialog() {
     m_scan = std::make_unique<CDlgScan>(*this);
     m_settings = std::make_unique<CDlgSettings>(*this);
     m_about = std::make_unique<CDlgAbout>(*this, m_seams.openUrl);
-    m_shredder = std::make_unique<CPlaceholderPage>(IDD_SHREDDER_PAGE, *this);
-    m_schedule = std::make_unique<CPlaceholderPage>(IDD_SCHEDULE_PAGE, *this);
+    m_shredder = std::make_unique<CDlgShredder>(*this);
+    m_schedule = std::make_unique<CDlgSchedule>(*this, m_resources);
     for (CChildPage* page : {static_cast<CChildPage*>(m_scan.get()), static_cast<CChildPage*>(m_settings.get()),
-                             static_cast<CChildPage*>(m_about.get()), m_shredder.get(), m_schedule.get()}) {
+                             static_cast<CChildPage*>(m_about.get()), static_cast<CChildPage*>(m_shredder.get()),
+                             static_cast<CChildPage*>(m_schedule.get())}) {
         if (!page->Create(m_window, m_resources)) return FALSE;
         ShowWindow(page->Window(), SW_HIDE);
     }
@@ -346,7 +349,8 @@ void CMainDlg::OnDestroy() {
     if (!m_saved) Save(true);
     m_saved = true;
     for (CChildPage* page : {static_cast<CChildPage*>(m_scan.get()), static_cast<CChildPage*>(m_settings.get()),
-                             static_cast<CChildPage*>(m_about.get()), m_shredder.get(), m_schedule.get()})
+                             static_cast<CChildPage*>(m_about.get()), static_cast<CChildPage*>(m_shredder.get()),
+                             static_cast<CChildPage*>(m_schedule.get())})
         if (page) page->Destroy();
     m_logo.reset();
     m_titleArt.reset();
@@ -497,6 +501,11 @@ void CMainDlg::DrawFrame(bool erasing, Gdiplus::Graphics& g, int x, int y, float
 }
 
 int32_t CMainDlg::CategoryCount(const void* category) { return m_engine.GetCategoryCleanedCount(category); }
+std::vector<ShredOutcome> CMainDlg::ShredOutcomes() { return m_engine.GetShredOutcomes(); }
+bool CMainDlg::StartWipeFreeSpace(HWND receiver, const std::wstring& path, int passes) {
+    return m_engine.StartWipeFreeSpace(receiver, path, passes);
+}
+WipeResult CMainDlg::LastWipeResult() { return m_engine.GetWipeResult(); }
 
 std::vector<RunningApplication> CMainDlg::RunningApplications() {
     std::vector<RunningApplication> running;
@@ -641,8 +650,9 @@ void CMainDlg::OnMinMaxInfo(MINMAXINFO& info) {
 bool CMainDlg::PreTranslate(MSG& message) {
     if (!m_window) return false;
     if (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST) {
-        for (CChildPage* page : {static_cast<CChildPage*>(m_scan.get()), m_shredder.get(),
-                                 static_cast<CChildPage*>(m_about.get()), static_cast<CChildPage*>(m_settings.get())}) {
+        for (CChildPage* page : {static_cast<CChildPage*>(m_scan.get()), static_cast<CChildPage*>(m_shredder.get()),
+                                 static_cast<CChildPage*>(m_about.get()), static_cast<CChildPage*>(m_settings.get()),
+                                 static_cast<CChildPage*>(m_schedule.get())}) {
             if (page && page->Window() && IsWindowVisible(page->Window()) && page->PreTranslate(message)) return true;
         }
     }

@@ -17,6 +17,8 @@ class CDlgScan;
 class CDlgSettings;
 class CDlgAbout;
 class CNavigationBar;
+class CDlgShredder;
+class CDlgSchedule;
 
 // What the main window does that a test must never do for real: restart
 // the machine, open a browser, ask the restart question.
@@ -67,6 +69,8 @@ public:
     bool IsCloseAllowed() const { return m_closeAllowed; }
     CDlgScan& ScanPage() { return *m_scan; }
     CDlgSettings& SettingsPage() { return *m_settings; }
+    CDlgShredder& ShredderPage() { return *m_shredder; }
+    CDlgSchedule& SchedulePage() { return *m_schedule; }
     HWND PageWindow(int index) const;
     CTraceEngine& Engine() { return m_engine; }
     CCleanAppConfig& Preferences() { return m_config; }
@@ -107,6 +111,9 @@ public:
     void GetFrameSize(int* width, int* height, float scale) override;
     void DrawFrame(bool erasing, Gdiplus::Graphics& g, int x, int y, float scale) override;
     int32_t CategoryCount(const void* category) override;
+    std::vector<ShredOutcome> ShredOutcomes() override;
+    bool StartWipeFreeSpace(HWND receiver, const std::wstring& path, int passes) override;
+    WipeResult LastWipeResult() override;
     std::vector<RunningApplication> RunningApplications() override;
     RunningChoice AskAboutRunningProgram(const RunningApplication& application) override;
     bool CloseRunningPrograms(const std::vector<std::wstring>& processes) override;
@@ -146,8 +153,8 @@ private:
     std::unique_ptr<CDlgScan> m_scan;
     std::unique_ptr<CDlgSettings> m_settings;
     std::unique_ptr<CDlgAbout> m_about;
-    std::unique_ptr<CChildPage> m_shredder;
-    std::unique_ptr<CChildPage> m_schedule;
+    std::unique_ptr<CDlgShredder> m_shredder;
+    std::unique_ptr<CDlgSchedule> m_schedule;
     struct NavEntry {
         std::wstring caption;
         CChildPage* page = nullptr;

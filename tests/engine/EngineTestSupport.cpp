@@ -211,10 +211,12 @@ bool EngineFiles::WriteItemStatesBytes(const std::string& bytes) const { return 
 
 bool EngineFiles::WriteItemStates(const std::string& xml) const { return PackTo(ItemStatesPath(), xml); }
 
-std::string EngineFiles::ReadItemStates() const {
+std::string EngineFiles::ReadItemStates() const { return ReadItemStatesAt(ItemStatesPath()); }
+
+std::string EngineFiles::ReadItemStatesAt(const std::wstring& path) {
     using namespace SafeStore::IOInterface;
     CSSFileIn in;
-    if (in.Open(ItemStatesPath().c_str()) != SafeStore::SS_OK) return std::string();
+    if (in.Open(path.c_str()) != SafeStore::SS_OK) return std::string();
     uint8_t* plain = nullptr;
     CSSMemoryOut out(&plain, 4096, 0, true);
     if (SafeStore::UnpackFromFile(SafeStore::kPassphrase, &in, &out) != SafeStore::SS_OK) return std::string();

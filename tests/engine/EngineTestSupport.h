@@ -98,6 +98,8 @@ public:
     bool WriteDatabaseBytes(const std::string& bytes) const;
     // The item-state document currently in CleanPreferences.db ("" if none).
     std::string ReadItemStates() const;
+    // The same of any CleanPreferences.db.
+    static std::string ReadItemStatesAt(const std::wstring& path);
     bool WriteItemStates(const std::string& xml) const;
     // Writes raw bytes as CleanPreferences.db.
     bool WriteItemStatesBytes(const std::string& bytes) const;
