@@ -477,7 +477,9 @@ TEST_F(RunningProgramWindowTest, TheQuestionBeforeTheCleanDecidesAboutTheRunning
         Reseed();
         runningQuestions.clear();
         runningAnswer = c.answer;
-        if (Scan().State() != ScanState::Idle) ASSERT_TRUE(Scan().SetState(ScanState::Idle));
+        if (Scan().State() != ScanState::Idle) {
+            ASSERT_TRUE(Scan().SetState(ScanState::Idle));
+        }
         RunScan();
         TreeNode* foxRow = Row(L"Fox");
         ASSERT_TRUE(foxRow);
