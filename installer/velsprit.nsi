@@ -263,7 +263,10 @@ Section "Uninstall"
     DeleteRegKey HKCU "${UPDATER_KEY}"
   keepUserData:
 
+  ; File by file only in the status line: the list would grow by a hundred.
+  SetDetailsPrint textonly
   !insertmacro RemoveProgramFiles
+  SetDetailsPrint both
   Delete "$INSTDIR\velsprit.ico"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"

@@ -5,7 +5,8 @@
 # (velsprit.exe --autoscan, tavrel.exe with an update story of the stand-in
 # library), the current build is installed over it and must keep the user's
 # item states and preferences, and the silent uninstall must leave nothing of
-# the product but that data.
+# the product but that data. Installed again, the uninstaller driven through
+# its pages removes the user's data when asked (and nothing the user wrote).
 set -uo pipefail
 REPO=$(cd "$(dirname "$0")/../.." && pwd)
 source "$REPO/scripts/common.sh"
@@ -22,6 +23,7 @@ cleanup() { wineserver -k 2>/dev/null; [ "${failures:-1}" = 0 ] && rm -rf "$work
 trap cleanup EXIT
 
 failures=0
+section() { echo "$* (at $SECONDS s)"; }
 check() {  # description, command...
   local what=$1; shift
   if "$@"; then echo "  ok    $what"; else echo "  FAIL  $what"; failures=$((failures + 1)); fi
@@ -48,7 +50,7 @@ run_installer() {  # installer, log
   timeout 120 wine "$1" /S >"$2" 2>&1 </dev/null
 }
 
-echo "fresh prefix"
+section "fresh prefix"
 "$REPO/scripts/wine-prefix" >"$work/prefix.log" 2>&1 || { cat "$work/prefix.log"; echo "FAIL: no prefix"; exit 1; }
 user=$(whoami)
 home=$WINEPREFIX/drive_c/users/$user
@@ -71,7 +73,7 @@ updater='HKCU\Software\Halvard Software\Tavrel'
 version=$(sed -n 's:.*<app_version>\(.*\)</app_version>.*:\1:p' "$BIN/ui.xml" | head -n1)
 older=3.0.0.1
 
-echo "installers: $older (older) and $version"
+section "installers: $older (older) and $version"
 mkdir -p "$work/older-bin"
 cp -r "$BIN"/{velsprit.exe,tavrel.exe,resources.dll,settings.xml,Quillet3.dll,privacy.db,html,images} "$work/older-bin/"
 sed "s:<app_version>.*</app_version>:<app_version>$older</app_version>:" "$BIN/ui.xml" >"$work/older-bin/ui.xml"
@@ -81,7 +83,7 @@ sed "s:<app_version>.*</app_version>:<app_version>$older</app_version>:" "$BIN/u
 before=$(product_traces)
 tasks_before=$(ls "$tasks" 2>/dev/null | LC_ALL=C sort)
 
-echo "install $older silently"
+section "install $older silently"
 run_installer "$work/older-setup.exe" "$work/install.log"
 check "the installer ends with exit code 0" test $? = 0
 for f in velsprit.exe tavrel.exe resources.dll ui.xml settings.xml Quillet3.dll privacy.db html/email.htm images/Logo.png uninstall.exe; do
@@ -111,7 +113,7 @@ for link in "Velsprit Privacy Cleaner" "Check for updates" "Uninstall Velsprit P
   check "shortcut: $link" test -f "$menu/$link.lnk"
 done
 
-echo "run the installed programs"
+section "run the installed programs"
 # The user's choices: preferences with a clean mode of their own, no
 # automatic clean.
 printf '<config><firstrun>no</firstrun><cleanmode>3</cleanmode><autoclean>0</autoclean></config>' \
@@ -141,7 +143,7 @@ cp "$mine/CleanPreferences.db" "$work/states.before"
 cp "$common/AppPreferencesU.dat" "$work/preferences.before"
 last_update=$(reg_value "$updater" LastUpdate)
 
-echo "upgrade to $version silently"
+section "upgrade to $version silently"
 run_installer "$work/velsprit-setup-$version.exe" "$work/upgrade.log"
 check "the upgrade ends with exit code 0" test $? = 0
 check "uninstall entry: version $version" test "$(reg_value "$uninstall" DisplayVersion)" = "$version"
@@ -151,7 +153,7 @@ check "preferences kept" cmp -s "$common/AppPreferencesU.dat" "$work/preferences
 check "updater settings kept" test "$(reg_value "$updater" LastUpdate)" = "$last_update"
 check "still one scan task" test "$(comm -13 <(echo "$tasks_before") <(ls "$tasks" | LC_ALL=C sort) | wc -l)" = "$(wc -l <<<"$new_tasks")"
 
-echo "uninstall silently"
+section "uninstall silently"
 # The uninstaller runs a copy of itself from the temporary folder and ends;
 # the copy is done when the prefix's last program has ended.
 timeout 60 wine "$program/uninstall.exe" /S >"$work/uninstall.log" 2>&1 </dev/null
@@ -179,8 +181,47 @@ left=$(product_traces)
 check "nothing else of the product left" test "$left" = "$expected"
 if [ "$left" != "$expected" ]; then diff <(echo "$expected") <(echo "$left"); fi
 
+section "install again, uninstall through the pages and remove the user's data"
+[ -n "${DISPLAY:-}" ] || { echo "FAIL: no DISPLAY for the uninstaller's pages (run through scripts/test)"; exit 1; }
+source "$REPO/installer/drive.sh"
+# A definitions file the user wrote: the user's data does not include it.
+mkdir -p "$mine/Definitions"
+echo '<tessor_def version="1"/>' >"$mine/Definitions/mine.xml"
+run_installer "$work/velsprit-setup-$version.exe" "$work/reinstall.log"
+check "the install ends with exit code 0" test $? = 0
+timeout 60 wine "$program/uninstall.exe" >"$work/uninstall-pages.log" 2>&1 </dev/null
+pages=$(nsis_window "Velsprit Privacy Cleaner Uninstall")
+check "the uninstaller's pages show" test -n "$pages"
+if [ -n "$pages" ]; then
+  nsis_press "$pages" Return  # Uninstall
+  question=$(nsis_window "Velsprit Privacy Cleaner Uninstall" "$pages")
+  check "it asks about the user's data" test -n "$question"
+  [ -n "$question" ] && nsis_press "$question" y
+  # Close, once the work is done and the button is enabled.
+  for _ in $(seq 1 30); do
+    sleep 2
+    xdotool search --onlyvisible --name "^Velsprit Privacy Cleaner Uninstall" >/dev/null 2>&1 || break
+    nsis_press "$pages" Return
+  done
+fi
+check "the uninstaller ends" timeout 60 wineserver -w
+check "program folder gone after the pages" gone "$program"
+check "item states removed on request" gone "$mine/CleanPreferences.db"
+check "preferences removed on request" gone "$common/AppPreferencesU.dat"
+check "updater settings removed on request" reg_key_gone "$updater"
+check "the user's own definitions kept" test -f "$mine/Definitions/mine.xml"
+expected=$(printf '%s\n' "$before" \
+  "./users/$user/AppData/Roaming/Halvard Software" \
+  "./users/$user/AppData/Roaming/Halvard Software/Velsprit Privacy Cleaner" \
+  "./users/$user/AppData/Roaming/Halvard Software/Velsprit Privacy Cleaner/Definitions" \
+  "./users/$user/AppData/Roaming/Halvard Software/Velsprit Privacy Cleaner/Definitions/mine.xml" |
+  grep -v '^$' | LC_ALL=C sort)
+left=$(product_traces)
+check "nothing else of the product left" test "$left" = "$expected"
+if [ "$left" != "$expected" ]; then diff <(echo "$expected") <(echo "$left"); fi
+
 if [ $failures != 0 ]; then
-  for f in install upgrade uninstall velsprit tavrel; do echo "--- $f.log"; cat "$work/$f.log" 2>/dev/null; done
+  for f in install upgrade uninstall velsprit tavrel reinstall uninstall-pages; do echo "--- $f.log"; cat "$work/$f.log" 2>/dev/null; done
   echo "$failures checks failed (files kept in $work)"
   exit 1
 fi
