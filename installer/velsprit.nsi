@@ -161,6 +161,26 @@ Function LockToAdministrators
   Pop $1
 FunctionEnd
 
+; Without administrator rights (a system that does not elevate) nothing of
+; the work could be done: say so and stop before any page.
+!macro RequireAdministrator
+  UserInfo::GetAccountType
+  Pop $0
+  ${If} $0 != "Admin"
+    MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} can only be installed and removed by an administrator." /SD IDOK
+    SetErrorLevel 740 ; ERROR_ELEVATION_REQUIRED
+    Quit
+  ${EndIf}
+!macroend
+
+Function .onInit
+  !insertmacro RequireAdministrator
+FunctionEnd
+
+Function un.onInit
+  !insertmacro RequireAdministrator
+FunctionEnd
+
 Section "Install"
   SetShellVarContext all
 
