@@ -109,6 +109,8 @@ check "install option Silent set by a silent install" test "$(reg_value "$produc
 check "install option Updates" test "$(reg_value "$product" Updates)" = 0x1
 new_tasks=$(comm -13 <(echo "$tasks_before") <(ls "$tasks" 2>/dev/null | LC_ALL=C sort))
 check "-addtask made the weekly scan task" grep -q 'Velsprit Privacy Cleaner' <<<"$new_tasks"
+check "tavrel.exe -AddTask made the update task" grep -qx 'Halvard Software Update.job' <<<"$new_tasks"
+check "tavrel.exe -AddTask made the logon task" grep -qx 'Halvard Software Update Startup Task.job' <<<"$new_tasks"
 for link in "Velsprit Privacy Cleaner" "Check for updates" "Uninstall Velsprit Privacy Cleaner"; do
   check "shortcut: $link" test -f "$menu/$link.lnk"
 done
@@ -151,7 +153,7 @@ check "the skin of $version" grep -q "<app_version>$version</app_version>" "$pro
 check "item states kept" cmp -s "$mine/CleanPreferences.db" "$work/states.before"
 check "preferences kept" cmp -s "$common/AppPreferencesU.dat" "$work/preferences.before"
 check "updater settings kept" test "$(reg_value "$updater" LastUpdate)" = "$last_update"
-check "still one scan task" test "$(comm -13 <(echo "$tasks_before") <(ls "$tasks" | LC_ALL=C sort) | wc -l)" = "$(wc -l <<<"$new_tasks")"
+check "no task added twice" test "$(comm -13 <(echo "$tasks_before") <(ls "$tasks" | LC_ALL=C sort) | wc -l)" = "$(wc -l <<<"$new_tasks")"
 
 section "uninstall silently"
 # The uninstaller runs a copy of itself from the temporary folder and ends;
