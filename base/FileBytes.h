@@ -8,22 +8,28 @@
 // Whole-file reads and safe whole-file replacement for small data files
 // (skin documents, preference files).
 
+// Reads a file the caller opened for reading, from its start, into bytes.
+// Fails for one larger than maxBytes, leaving bytes empty.
+inline bool ReadWholeFile(HANDLE file, std::string& bytes, DWORD maxBytes) {
+    bytes.clear();
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size) || size.QuadPart > static_cast<LONGLONG>(maxBytes)) return false;
+    std::string data(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD done = 0;
+    if (!data.empty() &&
+        (!ReadFile(file, &data[0], static_cast<DWORD>(data.size()), &done, nullptr) || done != data.size()))
+        return false;
+    bytes.swap(data);
+    return true;
+}
+
 // Reads the whole file into bytes. Fails for a missing or unreadable file and
 // for one larger than maxBytes, leaving bytes empty.
 inline bool ReadWholeFile(const std::wstring& path, std::string& bytes, DWORD maxBytes = 16u << 20) {
     bytes.clear();
     UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > static_cast<LONGLONG>(maxBytes)) return false;
-    std::string data(static_cast<size_t>(size.QuadPart), '\0');
-    DWORD done = 0;
-    if (!data.empty() && (!ReadFile(file.get(), &data[0], static_cast<DWORD>(data.size()), &done, nullptr) ||
-                          done != data.size()))
-        return false;
-    bytes.swap(data);
-    return true;
+    return file && ReadWholeFile(file.get(), bytes, maxBytes);
 }
 
 // Writes bytes to a file beside path and then moves it over path, so that a

@@ -2,6 +2,7 @@
 #include <cwchar>
 #include <pugixml.hpp>
 
+#include "AdminOnlyAccess.h"
 #include "CatalogueReader.h"
 #include "LocationVariables.h"
 #include "ShellFolders.h"
@@ -14,7 +15,23 @@
 
 namespace {
 
+// A definitions database is a few megabytes; far more is not one.
 constexpr DWORD kMaxDatabaseBytes = 256u << 20;
+
+// The file through its handle, then its folder and the company folder above
+// it (whoever can change a folder can swap what lies in it).
+bool OnlyAdminsCanChangeDatabase(HANDLE file, const std::wstring& path) {
+    const CAdminPrincipals admins = CAdminPrincipals::ForCurrentProcess();
+    if (!OnlyAdminsCanChange(file, admins)) return false;
+    std::wstring folder = path;
+    for (int level = 0; level < 2; ++level) {
+        const size_t slash = folder.find_last_of(L'\\');
+        if (slash == std::wstring::npos) return false;
+        folder.resize(slash);
+        if (!OnlyAdminsCanChange(folder, admins)) return false;
+    }
+    return true;
+}
 
 int32_t ParseDecimal(const wchar_t* text) {
     const long value = std::wcstol(text, nullptr, 10);
@@ -33,17 +50,27 @@ bool CTraceEngine::LoadCatalogue(HWND window) {
 
 bool CTraceEngine::ReadDatabase(SafeStore::UniqueBuffer& xml, uint32_t& length) {
     std::string container;
-    const std::wstring common = GetCommonDatabasePath();
-    // The program's own copy serves only when the common one cannot be opened;
-    // a common copy that is damaged is not passed over.
-    UniqueFile probe(common.empty() ? INVALID_HANDLE_VALUE
-                                    : CreateFileW(common.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    const std::wstring path =
-        !m_databasePath.empty() ? m_databasePath : probe ? common : ProgramFolder() + L"privacy.db";
-    probe.reset();
-    // A definitions database is a few megabytes; far more is not one.
-    if (!ReadWholeFile(path, container, kMaxDatabaseBytes)) return false;
+    bool read = false;
+    if (!m_databasePath.empty()) {
+        read = ReadWholeFile(m_databasePath, container, kMaxDatabaseBytes);
+    } else {
+        // The common copy serves when only administrators can change it and
+        // the folders it lies in (the common folder is open to every user,
+        // and definitions decide what an administrator's clean removes). It
+        // is held open without sharing for writing from the check to the end
+        // of the read. Otherwise, or when it cannot be opened, the program's
+        // own copy serves; a trusted common copy that is damaged is not
+        // passed over.
+        const std::wstring common = GetCommonDatabasePath();
+        UniqueFile file(common.empty() ? INVALID_HANDLE_VALUE
+                                       : CreateFileW(common.c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ,
+                                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file && OnlyAdminsCanChangeDatabase(file.get(), common))
+            read = ReadWholeFile(file.get(), container, kMaxDatabaseBytes);
+        else
+            read = ReadWholeFile(ProgramFolder() + L"privacy.db", container, kMaxDatabaseBytes);
+    }
+    if (!read) return false;
 
     uint8_t* plain = nullptr;
     uint32_t plainLength = 0;

@@ -119,7 +119,9 @@ public:
     const wchar_t* GetDeleteOnRebootFolder() const { return m_deleteOnRebootFolder; }
     // Where the item states are kept; "" when the app-data folder is unknown.
     std::wstring GetItemStatesPath() const;
-    // The first place privacy.db is looked for.
+    // The first place privacy.db is looked for; the copy there is used only
+    // when no one but administrators can change it, its folder or the
+    // company folder, else the program's own copy is.
     std::wstring GetCommonDatabasePath() const;
     // The folder of the user's own definitions ("...\Definitions\"): every
     // "*.xml" there joins the catalogue at each load, after the shipped
