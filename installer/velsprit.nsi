@@ -208,14 +208,19 @@ Section "Install"
   !insertmacro LockToAdministrators "$APPDATA\${COMPANY}\${PRODUCT}\privacy.db" ""
 
   ; Install options that the install report sends: no desktop or quick
-  ; launch shortcut, no start at logon, automatic updates; "Silent" marks an
-  ; install without pages.
+  ; launch shortcut, no start at logon, automatic updates. "Silent" marks an
+  ; install without pages: 1 over an earlier install (the report then says
+  ; "update"), 2 for a first install (the report says "install"), 0 with pages.
   WriteRegDWORD HKLM "${PRODUCT_KEY}" "Desktop" 0
   WriteRegDWORD HKLM "${PRODUCT_KEY}" "Login" 0
   WriteRegDWORD HKLM "${PRODUCT_KEY}" "Quick" 0
   WriteRegDWORD HKLM "${PRODUCT_KEY}" "Updates" 1
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "DisplayVersion"
   ${If} ${Silent}
+  ${AndIf} $0 != ""
     WriteRegDWORD HKLM "${PRODUCT_KEY}" "Silent" 1
+  ${ElseIf} ${Silent}
+    WriteRegDWORD HKLM "${PRODUCT_KEY}" "Silent" 2
   ${Else}
     WriteRegDWORD HKLM "${PRODUCT_KEY}" "Silent" 0
   ${EndIf}

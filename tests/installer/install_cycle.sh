@@ -105,7 +105,7 @@ size=$(reg_value "$uninstall" EstimatedSize)
 check "uninstall entry: size ($size)" test $((size)) -gt 1000
 check "-install recorded the install time" reg_has "$product" InstallTime
 check "-install blanked the partner name" reg_has 'HKCU\Software\Halvard Software\Velsprit Privacy Cleaner' KOVNET_INST_NAME
-check "install option Silent set by a silent install" test "$(reg_value "$product" Silent)" = 0x1
+check "install option Silent 2 after a silent first install (reported as an install)" test "$(reg_value "$product" Silent)" = 0x2
 check "install option Updates" test "$(reg_value "$product" Updates)" = 0x1
 new_tasks=$(comm -13 <(echo "$tasks_before") <(ls "$tasks" 2>/dev/null | LC_ALL=C sort))
 check "-addtask made the weekly scan task" grep -q 'Velsprit Privacy Cleaner' <<<"$new_tasks"
@@ -149,6 +149,7 @@ section "upgrade to $version silently"
 run_installer "$work/velsprit-setup-$version.exe" "$work/upgrade.log"
 check "the upgrade ends with exit code 0" test $? = 0
 check "uninstall entry: version $version" test "$(reg_value "$uninstall" DisplayVersion)" = "$version"
+check "install option Silent 1 after a silent upgrade (reported as an update)" test "$(reg_value "$product" Silent)" = 0x1
 check "the skin of $version" grep -q "<app_version>$version</app_version>" "$program/ui.xml"
 check "item states kept" cmp -s "$mine/CleanPreferences.db" "$work/states.before"
 check "preferences kept" cmp -s "$common/AppPreferencesU.dat" "$work/preferences.before"
