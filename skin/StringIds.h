@@ -85,6 +85,7 @@
 #define IDS_ACC_UNCHECK 303     // default action of a ticked tree row
 #define IDS_ACC_NAVIGATION 304  // name of the navigation list
 #define IDS_ACC_TREE 305        // name of a results tree
+#define IDS_ACC_SETTINGS_TREE 306  // name of the settings page's tree
 // Shredder page
 #define IDS_SHRED_HINT 210            // the outcome box before the first shred
 #define IDS_SHRED_REPORT_SHREDDED 211 // "%d": removed now

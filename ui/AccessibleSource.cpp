@@ -1,5 +1,6 @@
 #include "ui/AccessibleSource.h"
 
+#include <algorithm>
 #include <cwctype>
 
 #include "ui/Skin.h"
@@ -43,4 +44,11 @@ std::wstring AccessKeyShortcut(const std::wstring& caption) {
 std::wstring AccessibleText(UINT id, const wchar_t* fallback) {
     std::wstring text = TheSkin().LoadResString(id);
     return text.empty() ? std::wstring(fallback) : text;
+}
+
+std::wstring WindowCaption(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    std::wstring caption(static_cast<size_t>(length) + 1, L'\0');
+    caption.resize(static_cast<size_t>(std::max(0, GetWindowTextW(window, caption.data(), length + 1))));
+    return caption;
 }

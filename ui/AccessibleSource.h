@@ -48,6 +48,8 @@ public:
     }
 };
 
+// The text of a window (a control's caption, with its "&" marks).
+std::wstring WindowCaption(HWND window);
 // The name a caption gives a screen reader: "&" marks removed ("&&" stays
 // one "&").
 std::wstring AccessibleCaption(const std::wstring& caption);

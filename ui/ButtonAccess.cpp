@@ -19,9 +19,7 @@ long ButtonAccessibleState(const ButtonLook& look) {
 
 bool CButtonAccess::Describe(long id, AccessibleInfo& info) const {
     if (id != CHILDID_SELF || !m_button) return false;
-    const int length = GetWindowTextLengthW(m_button);
-    std::wstring caption(static_cast<size_t>(length) + 1, L'\0');
-    caption.resize(static_cast<size_t>(GetWindowTextW(m_button, caption.data(), length + 1)));
+    const std::wstring caption = WindowCaption(m_button);
     info.name = AccessibleCaption(caption);
     info.shortcut = AccessKeyShortcut(caption);
     info.role = ROLE_SYSTEM_PUSHBUTTON;

@@ -29,6 +29,7 @@ BOOL CDlgSettings::OnInitDialog() {
     m_tree.Create(w, r, IDC_SETTINGS_TREE, WS_EX_CLIENTEDGE);
     m_tree.SetCountMode(2);
     m_tree.SetHideLinks(true);
+    m_tree.Access().SetName(AccessibleText(IDS_ACC_SETTINGS_TREE, L"Traces a scan looks for"));
     // Until a listing has ended there is nothing to restore or choose.
     Enable(IDC_SETTINGS_RESTORE, false);
     Enable(IDC_SETTINGS_METHOD, false);

@@ -305,12 +305,18 @@ void CDlgShredder::ShowMenu(int buttonId, const std::vector<std::pair<int, std::
 // ---- shredding ----
 
 void CDlgShredder::EnableControls(bool enable) {
+    // The keyboard follows the work: to Cancel while it runs, back to the
+    // list after. A system control disabled while it has the focus would
+    // otherwise leave the keyboard nowhere.
+    HWND focus = GetFocus();
+    const bool focusHere = focus && IsChild(Window(), focus);
     Show(IDC_SHRED_START, enable);
     Show(IDC_SHRED_READY_LABEL, enable);
     Show(IDC_SHRED_CANCEL, !enable);
     for (int id : {IDC_SHRED_LIST, IDC_SHRED_ADD, IDC_SHRED_REMOVE, IDC_SHRED_WIPE, IDC_SHRED_PASSES_1_RADIO,
                    IDC_SHRED_PASSES_3_RADIO, IDC_SHRED_PASSES_7_RADIO})
         Enable(id, enable);
+    if (focusHere) SetFocus(Item(enable ? IDC_SHRED_LIST : IDC_SHRED_CANCEL));
     Common().EnableUI(enable);
 }
 

@@ -7,6 +7,7 @@
 #include "ui/AccessibleObject.h"
 #include "ui/Dpi.h"
 #include "ui/Drawing.h"
+#include "ui/HighContrast.h"
 #include "ui/KeyboardFocus.h"
 #include "ui/PaintBuffer.h"
 #include "ui/Skin.h"
@@ -23,6 +24,14 @@ constexpr UINT_PTR kSubclassId = 0x47425554;  // "GBUT"
 const wchar_t* GlassFaceColorKey(bool focusedOrDefault, bool hovered) {
     if (focusedOrDefault) return hovered ? L"button/bg/hilite_focus" : L"button/bg/focus";
     return hovered ? L"button/bg/hilite" : L"button/bg";
+}
+
+ARGB DisabledGlassFace(ARGB face, ARGB background) {
+    const auto channel = [&](int shift) {
+        const unsigned f = (face >> shift) & 0xFF, b = (background >> shift) & 0xFF;
+        return static_cast<ARGB>((f + 3 * b + 2) / 4) << shift;
+    };
+    return 0xFF000000u | channel(16) | channel(8) | channel(0);
 }
 
 CGlassButton::~CGlassButton() { Detach(); }
@@ -168,10 +177,24 @@ void CGlassButton::Draw(Graphics& g, const RECT& r, UINT state) {
     const RectF rect(static_cast<REAL>(r.left), static_cast<REAL>(r.top), static_cast<REAL>(r.right - r.left),
                      static_cast<REAL>(r.bottom - r.top));
     paint::FillRect(g, skin.GetColor(L"client/bg"), rect);
-    const bool focused = (state & ODS_FOCUS) != 0 || GetFocus() == m_button;
-    const ARGB face = skin.GetColor(GlassFaceColorKey(focused || m_defaultLook, m_hover));
-    const bool pressed = (state & ODS_SELECTED) != 0;
-    paint::DrawGlassFace(g, rect, face, ScalePxF(m_radius, dpi) * 2, pressed);
+    const bool disabled = (state & ODS_DISABLED) != 0;
+    const bool focused = !disabled && ((state & ODS_FOCUS) != 0 || GetFocus() == m_button);
+    const bool pressed = !disabled && (state & ODS_SELECTED) != 0;
+    ARGB face = skin.GetColor(GlassFaceColorKey(focused || (m_defaultLook && !disabled), m_hover && !disabled));
+    if (disabled) {
+        // Flat, pale and framed in the disabled text colour: no glass, no
+        // hover, no default look. In high contrast the face stays the
+        // button face and the frame and caption take the grey text colour.
+        if (!HighContrastOn()) face = DisabledGlassFace(skin.GetColor(L"button/bg"), skin.GetColor(L"client/bg"));
+        const float diameter = ScalePxF(m_radius, dpi) * 2;
+        const float pen = std::max(1.0f, ScalePxF(1, dpi));
+        SolidBrush flat{Color(face)};
+        paint::FillRoundRect(g, flat, rect, diameter);
+        paint::FrameRoundRect(g, skin.GetColor(L"button/text/disabled"), pen,
+                              RectF(rect.X + pen / 2, rect.Y + pen / 2, rect.Width - pen, rect.Height - pen), diameter);
+    } else {
+        paint::DrawGlassFace(g, rect, face, ScalePxF(m_radius, dpi) * 2, pressed);
+    }
 
     RectF text = rect;
     const float down = pressed ? 2.0f : 1.0f;
@@ -182,7 +205,7 @@ void CGlassButton::Draw(Graphics& g, const RECT& r, UINT state) {
         const float height = ScalePxF(static_cast<float>(m_picture->GetHeight()), dpi);
         const float left = rect.X + ScalePxF(14, dpi);
         paint::DrawPicture(g, m_picture.get(), RectF(left, rect.Y + (rect.Height - height) / 2, width, height),
-                           m_hover ? 0.75f : 1.0f);
+                           disabled ? 0.4f : (m_hover ? 0.75f : 1.0f));
         const float shift = width + ScalePxF(21, dpi);
         text.X += shift;
         text.Width -= shift;
@@ -195,17 +218,17 @@ void CGlassButton::Draw(Graphics& g, const RECT& r, UINT state) {
         const RectF mark(rect.X + inset, rect.Y + inset, rect.Width - 2 * inset, rect.Height - 2 * inset);
         paint::DrawFocusMark(g, mark, skin.GetColor(L"button/text"), std::max(1.0f, ScalePxF(1, dpi)));
     }
+    const ARGB textColor = skin.GetColor(disabled ? L"button/text/disabled" : L"button/text");
     if (m_large) {
-        DrawLargeCaption(g, caption, text, face);
+        DrawLargeCaption(g, caption, text, face, textColor);
         return;
     }
-    const bool disabled = (state & ODS_DISABLED) != 0;
-    paint::DrawText(g, caption, skin.GetFont(L"client/small"),
-                    skin.GetColor(disabled ? L"button/text/disabled" : L"button/text"), text,
+    paint::DrawText(g, caption, skin.GetFont(L"client/small"), textColor, text,
                     m_picture ? StringAlignmentNear : StringAlignmentCenter, StringAlignmentCenter, true);
 }
 
-void CGlassButton::DrawLargeCaption(Graphics& g, const std::wstring& text, const RectF& rect, ARGB face) {
+void CGlassButton::DrawLargeCaption(Graphics& g, const std::wstring& text, const RectF& rect, ARGB face,
+                                    ARGB textColor) {
     if (text.empty()) return;
     FontFamily family(L"Tahoma");
     if (family.GetLastStatus() != Ok) return;
@@ -222,6 +245,6 @@ void CGlassButton::DrawLargeCaption(Graphics& g, const std::wstring& text, const
     Pen outline(Color(paint::WithAlpha(face, 0xAA)), ScalePxF(5, dpi));
     outline.SetLineJoin(LineJoinRound);
     g.DrawPath(&outline, &path);
-    SolidBrush fill{Color(TheSkin().GetColor(L"button/text"))};
+    SolidBrush fill{Color(textColor)};
     g.FillPath(&fill, &path);
 }

@@ -11,6 +11,10 @@
 
 // The skin colour key of a glass button's face.
 const wchar_t* GlassFaceColorKey(bool focusedOrDefault, bool hovered);
+// The flat face of a disabled glass button: a quarter of the face colour
+// over the background, so it reads plainly as unavailable beside the
+// enabled faces.
+Gdiplus::ARGB DisabledGlassFace(Gdiplus::ARGB face, Gdiplus::ARGB background);
 
 // An owner-drawn push button with a glass face in the skin's colours, hover
 // and focus looks, an optional picture and a large outlined caption. It
@@ -48,7 +52,8 @@ private:
                                          DWORD_PTR data);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Draw(Gdiplus::Graphics& g, const RECT& rect, UINT state);
-    void DrawLargeCaption(Gdiplus::Graphics& g, const std::wstring& text, const Gdiplus::RectF& rect, Gdiplus::ARGB face);
+    void DrawLargeCaption(Gdiplus::Graphics& g, const std::wstring& text, const Gdiplus::RectF& rect, Gdiplus::ARGB face,
+                          Gdiplus::ARGB textColor);
 
     HWND m_button = nullptr;
     std::unique_ptr<Gdiplus::Image> m_picture;

@@ -604,7 +604,7 @@ void CMainDlg::OnEscape() {
     const struct {
         int page;
         int cancelButton;
-    } cancels[] = {{kScanPage, IDC_SCAN_CANCEL}};
+    } cancels[] = {{kScanPage, IDC_SCAN_CANCEL}, {kShredderPage, IDC_SHRED_CANCEL}};
     for (const auto& c : cancels) {
         HWND button = c.page == m_selected ? GetDlgItem(PageWindow(c.page), c.cancelButton) : nullptr;
         if (button && IsWindowVisible(button) && IsWindowEnabled(button)) SendMessageW(button, BM_CLICK, 0, 0);

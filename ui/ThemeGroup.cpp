@@ -42,6 +42,12 @@ bool CThemeGroup::Replace(HWND dialog, int groupId, int newId) {
     return true;
 }
 
+void CThemeGroup::OnWindowGone() {
+    CAccessibleObject::Disconnect(m_accessible);
+    m_access.Attach(nullptr);
+    m_window = nullptr;
+}
+
 int CThemeGroup::HeaderHeight() const {
     const int caption = static_cast<int>(paint::MeasureText(m_caption, m_measuringFont.get()).Height + 0.5f);
     return ThemeGroupHeaderHeight(caption, ScalePx(17, WindowDpi(m_window)));
@@ -62,6 +68,10 @@ LRESULT CThemeGroup::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_NCHITTEST:
         return HTTRANSPARENT;
+    case WM_GETOBJECT:
+        if (const LRESULT answer = CAccessibleObject::AnswerGetObject(m_accessible, m_access, wParam, lParam))
+            return answer;
+        break;
     default:
         break;
     }

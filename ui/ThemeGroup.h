@@ -5,11 +5,15 @@
 #include <memory>
 #include <string>
 
+#include "ui/AccessibleObject.h"
+#include "ui/GroupAccess.h"
+
 // Height of a themed group's header: the caption height, at least minimum.
 int ThemeGroupHeaderHeight(int captionHeight, int minimum);
 
 // A painted replacement for a group box: the caption in the skin's group
-// font with a line under it, on the page background.
+// font with a line under it, on the page background. Screen readers read
+// it as a grouping named by its caption.
 class CThemeGroup {
 public:
     CThemeGroup() = default;
@@ -25,8 +29,11 @@ public:
     int HeaderHeight() const;
 
     // Window-class plumbing (WindowClass.h).
-    void AttachWindow(HWND window) { m_window = window; }
-    void OnWindowGone() { m_window = nullptr; }
+    void AttachWindow(HWND window) {
+        m_window = window;
+        m_access.Attach(window);
+    }
+    void OnWindowGone();
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
@@ -35,4 +42,6 @@ private:
     HWND m_window = nullptr;
     std::unique_ptr<Gdiplus::Font> m_measuringFont;
     std::wstring m_caption;
+    CGroupAccess m_access;
+    ComPtr<CAccessibleObject> m_accessible;
 };

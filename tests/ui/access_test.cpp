@@ -137,6 +137,19 @@ TEST_F(HighContrastWindow, ControlsPaintInTheSystemColours) {
     EXPECT_LE(frame, 100) << "frame in the button text colour: " << std::hex << face.At(face.width() / 2, 0) << " "
                           << face.At(face.width() / 2, 1) << " " << face.At(face.width() / 2, 2);
 
+    // A disabled button: the button face, framed and captioned in the grey
+    // text colour, with nothing in the button text colour.
+    Rendered off(GetDlgItem(dialog->Window(), IDC_BTN_DISABLED));
+    EXPECT_COLOR_NEAR(off.At(8, off.height() * 3 / 4), rgb(COLOR_BTNFACE), 4) << "disabled face";
+    int gray = 0, buttonText = 0;
+    for (int y = 0; y < off.height(); ++y)
+        for (int x = 0; x < off.width(); ++x) {
+            gray += widgettest::ColorDistance(off.At(x, y), rgb(COLOR_GRAYTEXT)) <= 8;
+            buttonText += widgettest::ColorDistance(off.At(x, y), rgb(COLOR_BTNTEXT)) <= 8;
+        }
+    EXPECT_GT(gray, off.width()) << "frame and caption in the grey text colour";
+    EXPECT_EQ(buttonText, 0) << "nothing of an enabled button's frame or caption";
+
     ForceHighContrast(0);
     const DWORD skinRowText = widgettest::SkinRgb(L"scantree/text");
     ForceHighContrast(1);

@@ -16,6 +16,7 @@
 #include "support/TempDir.h"
 #include "ui/DlgScan.h"
 #include "ui/DlgSettings.h"
+#include "ui/DlgShredder.h"
 #include "ui/MainDlg.h"
 #include "ui/NavigationBar.h"
 #include "ui/AccessTestSupport.h"
@@ -361,6 +362,114 @@ TEST_F(MainWindowKeys, KeyboardAloneScansUnticksAndCleans) {
     ExpectUsableFocus();
 }
 
+// A real message box of this thread (the shred question), answered by keys
+// from inside its own modal loop.
+class ShredQuestion {
+public:
+    // key: a character for the box's focused button (WM_CHAR, as a button's
+    // mnemonic), or 0 for Enter (the default button).
+    explicit ShredQuestion(wchar_t key) {
+        s_key = key;
+        s_answered = false;
+        // The logged stand-in answers Yes by itself: the real box is wanted.
+        wchar_t log[MAX_PATH] = {};
+        GetEnvironmentVariableW(L"VELSPRIT_MESSAGE_LOG", log, MAX_PATH);
+        s_log = log;
+        SetEnvironmentVariableW(L"VELSPRIT_MESSAGE_LOG", nullptr);
+        m_timer = SetTimer(nullptr, 0, 50, &Answer);
+    }
+    ~ShredQuestion() {
+        KillTimer(nullptr, m_timer);
+        SetEnvironmentVariableW(L"VELSPRIT_MESSAGE_LOG", s_log.c_str());
+    }
+    bool Answered() const { return s_answered; }
+
+private:
+    static BOOL CALLBACK FindBox(HWND w, LPARAM out) {
+        wchar_t cls[16] = {};
+        GetClassNameW(w, cls, 16);
+        if (IsWindowVisible(w) && GetWindow(w, GW_OWNER) && lstrcmpW(cls, L"#32770") == 0) {
+            *reinterpret_cast<HWND*>(out) = w;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    static void CALLBACK Answer(HWND, UINT, UINT_PTR, DWORD) {
+        HWND box = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), &FindBox, reinterpret_cast<LPARAM>(&box));
+        HWND focus = GetFocus();
+        if (s_answered || !box || !focus || !IsChild(box, focus)) return;
+        s_answered = true;
+        // Later questions (a report of what was left over) go back to the log.
+        SetEnvironmentVariableW(L"VELSPRIT_MESSAGE_LOG", s_log.c_str());
+        if (s_key) {
+            PostMessageW(focus, WM_CHAR, s_key, 1);
+        } else {
+            PostMessageW(focus, WM_KEYDOWN, VK_RETURN, 1);
+            PostMessageW(focus, WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC0000001u));
+        }
+    }
+    UINT_PTR m_timer = 0;
+    static inline wchar_t s_key = 0;
+    static inline bool s_answered = false;
+    static inline std::wstring s_log;
+};
+
+TEST_F(MainWindowKeys, KeyboardAloneShredsTheListedFilesAndNothingBesideThem) {
+    ASSERT_TRUE(CreateDirectoryW((dir / L"shred").c_str(), nullptr));
+    for (const wchar_t* f : {L"shred\\a.txt", L"shred\\b.txt", L"shred\\beside.txt"})
+        ASSERT_TRUE(WriteFileBytes(dir / f, "secret"));
+    main->Preferences().SetNumber(PREF_ERASE_MODE, 3);
+    main->Preferences().SetNumber(PREF_SHRED_NO_SHOW, 0);
+    SetForegroundWindow(main->Window());
+    Pump(50);
+
+    // To the shredder page through the navigation bar.
+    ASSERT_TRUE(TabTo(Nav()));
+    Press(VK_HOME);
+    for (int i = 0; i < 3; ++i) Press(VK_DOWN);
+    Press(VK_RETURN);
+    ASSERT_EQ(main->SelectedPage(), CMainDlg::kShredderPage);
+    CDlgShredder& shredder = main->ShredderPage();
+    // The file dialog cannot be driven: the paths arrive as a drop does.
+    PostMessageW(shredder.Window(), WM_DROPFILES,
+                 reinterpret_cast<WPARAM>(MakeDrop({dir / L"shred\\a.txt", dir / L"shred\\b.txt"})), 0);
+    Pump(100);
+    ASSERT_EQ(shredder.Entries().size(), 2u);
+    HWND list = GetDlgItem(shredder.Window(), IDC_SHRED_LIST);
+    ASSERT_TRUE(TabTo(list)) << "the list is in the tab order";
+
+    AccessKey(L'o');  // Once
+    EXPECT_EQ(main->GetNumber(PREF_ERASE_MODE), 1);
+    EXPECT_EQ(IsDlgButtonChecked(shredder.Window(), IDC_SHRED_PASSES_1_RADIO), BST_CHECKED);
+
+    // The question's default is No: Enter keeps everything.
+    {
+        ShredQuestion question(0);
+        AccessKey(L's');  // Shred
+        EXPECT_TRUE(question.Answered()) << "no question before shredding";
+    }
+    Pump(100);
+    EXPECT_EQ(shredder.FinishedJobs(), 0);
+    EXPECT_TRUE(PathExists(dir / L"shred\\a.txt"));
+    EXPECT_EQ(shredder.Entries().size(), 2u);
+
+    // Yes by its access key shreds the list.
+    {
+        ShredQuestion question(L'y');
+        AccessKey(L's');
+        EXPECT_TRUE(question.Answered());
+    }
+    ASSERT_TRUE(PumpUntil([&] { return shredder.FinishedJobs() == 1; }, 60000)) << "the shred did not end";
+    Pump(50);
+    EXPECT_EQ(GetFocus(), list) << "the keyboard is back on the list";
+    EXPECT_FALSE(PathExists(dir / L"shred\\a.txt"));
+    EXPECT_FALSE(PathExists(dir / L"shred\\b.txt"));
+    EXPECT_TRUE(PathExists(dir / L"shred\\beside.txt")) << "a file beside the listed ones";
+    EXPECT_TRUE(shredder.Entries().empty());
+    EXPECT_NE(shredder.OutcomeText().find(L"shredded"), std::wstring::npos) << Utf8(shredder.OutcomeText());
+}
+
 TEST_F(MainWindowKeys, NavigationIsAListOfPagesForKeysAndScreenReaders) {
     ComPtr<IAccessible> list = accesstest::ClientObject(Nav());
     ASSERT_TRUE(list);
@@ -405,11 +514,14 @@ BOOL CALLBACK CollectVisible(HWND w, LPARAM out) {
 
 // Every painted control of every page answers with an object of its own
 // kind and a name; none is left to the system's anonymous client object.
+// Each painted button is a tab stop and, but for the cancel buttons (which
+// Escape presses), has an access key.
 TEST_F(MainWindowKeys, EveryPaintedControlOfEveryPageHasItsObject) {
     RunScan();
     ComPtr<IAccessible> list = accesstest::ClientObject(Nav());
     ASSERT_TRUE(list);
-    int buttons = 0, trees = 0;
+    int buttons = 0, groups = 0;
+    std::vector<std::wstring> treeNames;
     for (long entry = 1; entry <= 5; ++entry) {
         list->accDoDefaultAction(accesstest::Child(entry));
         Pump(20);
@@ -422,20 +534,31 @@ TEST_F(MainWindowKeys, EveryPaintedControlOfEveryPageHasItsObject) {
             if (CGlassButton::FromWindow(w)) expected = ROLE_SYSTEM_PUSHBUTTON;
             else if (std::wstring(cls) == L"VelspritTree") expected = ROLE_SYSTEM_OUTLINE;
             else if (std::wstring(cls) == L"VelspritNavigation") expected = ROLE_SYSTEM_LIST;
+            else if (std::wstring(cls) == L"VelspritThemeGroup") expected = ROLE_SYSTEM_GROUPING;
             else continue;
             ComPtr<IAccessible> object = accesstest::ClientObject(w);
             ASSERT_TRUE(object) << Utf8(cls);
             EXPECT_EQ(accesstest::Role(object.get()), expected) << Utf8(cls);
-            EXPECT_FALSE(accesstest::Name(object.get()).empty()) << Utf8(cls) << " on page " << entry;
-            buttons += expected == ROLE_SYSTEM_PUSHBUTTON;
+            const std::wstring name = accesstest::Name(object.get());
+            EXPECT_FALSE(name.empty()) << Utf8(cls) << " on page " << entry;
+            if (expected == ROLE_SYSTEM_PUSHBUTTON) {
+                ++buttons;
+                const int id = GetDlgCtrlID(w);
+                EXPECT_TRUE(GetWindowLongW(w, GWL_STYLE) & WS_TABSTOP) << Utf8(name);
+                if (id != IDC_SCAN_CANCEL && id != IDC_SHRED_CANCEL && id != IDC_ABOUT_WEBSITE)
+                    EXPECT_FALSE(accesstest::Shortcut(object.get()).empty()) << Utf8(name) << " on page " << entry;
+            }
+            groups += expected == ROLE_SYSTEM_GROUPING;
             if (expected == ROLE_SYSTEM_OUTLINE) {
-                ++trees;
+                treeNames.push_back(name);
                 EXPECT_FALSE(accesstest::Children(object.get()).empty()) << "page " << entry;
             }
         }
     }
-    EXPECT_GE(buttons, 6) << "scan page and about page buttons";
-    EXPECT_EQ(trees, 2) << "results and settings trees";
+    EXPECT_GE(buttons, 13) << "scan, settings, schedule, shredder and about page buttons";
+    EXPECT_GE(groups, 2) << "the shredder's groups";
+    EXPECT_EQ(treeNames, (std::vector<std::wstring>{L"Privacy traces", L"Traces a scan looks for"}))
+        << "results and settings trees, each named for itself";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "skin/DialogIds.h"
 #include "skin/StringIds.h"
 #include "support/UnixLink.h"
+#include "ui/AccessTestSupport.h"
 #include "ui/DlgSchedule.h"
 #include "ui/DlgScheduleOptions.h"
 #include "ui/DlgSettings.h"
@@ -22,25 +23,6 @@
 using namespace mainwindowtest;
 
 namespace {
-
-// An HDROP as the shell makes it: a DROPFILES header followed by the wide
-// paths, each ended by a null, and a final null.
-HGLOBAL MakeDrop(const std::vector<std::wstring>& paths) {
-    size_t chars = 1;
-    for (const auto& p : paths) chars += p.size() + 1;
-    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + chars * sizeof(wchar_t));
-    if (!memory) return nullptr;
-    auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
-    header->pFiles = sizeof(DROPFILES);
-    header->fWide = TRUE;
-    auto* text = reinterpret_cast<wchar_t*>(reinterpret_cast<BYTE*>(header) + sizeof(DROPFILES));
-    for (const auto& p : paths) {
-        std::copy(p.begin(), p.end(), text);
-        text += p.size() + 1;
-    }
-    GlobalUnlock(memory);
-    return memory;
-}
 
 class PagesTest : public MainWindowTest {
 protected:
@@ -664,3 +646,35 @@ TEST_F(ScheduleTest, TheTenthScheduleIsTheLast) {
 }
 
 }  // namespace
+namespace {
+
+// The options dialog for keys and screen readers: its painted OK and
+// Cancel are named push buttons, the hour has an access key, Escape
+// cancels and Enter takes the default OK.
+TEST_F(ScheduleTest, OptionsDialogAnswersKeysAndScreenReaders) {
+    ComInitGuard com;
+    main->SelectPage(CMainDlg::kSchedulePage);
+    const auto key = [](HWND d, UINT message, WPARAM k) {
+        PostMessageW(GetFocus(), message, k, message == WM_SYSCHAR ? static_cast<LPARAM>(1u << 29) : 1);
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+            if (!IsDialogMessageW(d, &m)) DispatchMessageW(&m);
+    };
+    ClickWithDialog(IDC_SCHEDULE_ADD, [&](HWND d) {
+        for (const auto& [id, name] : {std::pair{IDOK, L"OK"}, std::pair{IDCANCEL, L"Cancel"}}) {
+            ComPtr<IAccessible> button = accesstest::ClientObject(GetDlgItem(d, id));
+            ASSERT_TRUE(button) << Utf8(name);
+            EXPECT_EQ(accesstest::Role(button.get()), ROLE_SYSTEM_PUSHBUTTON);
+            EXPECT_EQ(accesstest::Name(button.get()), name);
+        }
+        key(d, WM_SYSCHAR, L't');
+        EXPECT_EQ(GetFocus(), GetDlgItem(d, IDC_SCHEDULE_HOUR)) << "Alt+T reaches the hour";
+        key(d, WM_KEYDOWN, VK_ESCAPE);
+    });
+    EXPECT_EQ(EnabledTriggers(), 0) << "Escape added a schedule";
+    ClickWithDialog(IDC_SCHEDULE_ADD, [&](HWND d) { key(d, WM_KEYDOWN, VK_RETURN); });
+    EXPECT_EQ(Task().GetTriggerCount(), 1) << "Enter did not take OK";
+}
+
+}  // namespace
+

@@ -164,6 +164,27 @@ TEST_F(Widgets, DisabledButtonCaptionUsesTheDisabledColour) {
     EXPECT_GT(count(Item(IDC_BTN_DISABLED), SkinRgb(L"button/text/disabled")), 5);
     EXPECT_EQ(count(Item(IDC_BTN_DISABLED), SkinRgb(L"button/text")), 0);
     EXPECT_GT(count(Item(IDC_BTN_NORMAL), SkinRgb(L"button/text")), 5);
+
+    // The face is flat and pale, far from an enabled face: a quarter of
+    // the face colour over the page background.
+    const Gdiplus::ARGB pale = DisabledGlassFace(0xFF000000u | SkinRgb(L"button/bg"), 0xFF000000u | SkinRgb(L"client/bg"));
+    RECT r{};
+    GetClientRect(Item(IDC_BTN_DISABLED), &r);
+    Rendered off(Item(IDC_BTN_DISABLED));
+    EXPECT_COLOR_NEAR(off.At(6, r.bottom * 3 / 4), pale & 0xFFFFFF, 6);
+    EXPECT_GT(widgettest::ColorDistance(off.At(6, r.bottom * 3 / 4), SkinRgb(L"button/bg")), 80);
+}
+
+TEST(GlassButtonLook, DisabledFaceIsAQuarterOfTheFaceOverTheBackground) {
+    const struct {
+        Gdiplus::ARGB face, background, expected;
+    } cases[] = {
+        {0xFF000000, 0xFFFFFFFF, 0xFFBFBFBF},
+        {0xFFFFFFFF, 0xFF000000, 0xFF404040},
+        {0x80218896, 0x00F3F6F9, 0xFFBFDBE0},  // alpha is ignored, the result opaque
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DisabledGlassFace(c.face, c.background), c.expected) << std::hex << c.face << " " << c.background;
 }
 
 TEST_F(Widgets, ClickingAGlassButtonCommandsTheDialog) {
