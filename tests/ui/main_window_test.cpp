@@ -468,6 +468,11 @@ TEST_F(MainWindowKeys, KeyboardAloneShredsTheListedFilesAndNothingBesideThem) {
     EXPECT_TRUE(PathExists(dir / L"shred\\beside.txt")) << "a file beside the listed ones";
     EXPECT_TRUE(shredder.Entries().empty());
     EXPECT_NE(shredder.OutcomeText().find(L"shredded"), std::wstring::npos) << Utf8(shredder.OutcomeText());
+    // The report is reached with Tab, and Tab leaves it again.
+    HWND report = GetDlgItem(shredder.Window(), IDC_SHRED_OUTCOME);
+    ASSERT_TRUE(TabTo(report));
+    Press(VK_TAB);
+    EXPECT_NE(GetFocus(), report) << "Tab is caught in the report";
 }
 
 TEST_F(MainWindowKeys, NavigationIsAListOfPagesForKeysAndScreenReaders) {
