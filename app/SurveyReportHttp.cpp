@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/SurveyReport.h"
+#include "base/PortNumber.h"
 #include "base/UniqueInternet.h"
 
 namespace {
@@ -42,15 +43,7 @@ bool ParseReportServer(const std::wstring& text, ReportServer& server) {
     ReportServer parsed;
     parsed.host = address.substr(0, colon);
     if (colon != std::wstring::npos) {
-        const std::wstring port = address.substr(colon + 1);
-        if (port.empty() || port.size() > 5) return false;
-        unsigned long value = 0;
-        for (wchar_t c : port) {
-            if (c < L'0' || c > L'9') return false;
-            value = value * 10 + (c - L'0');
-        }
-        if (value == 0 || value > 65535) return false;
-        parsed.port = static_cast<unsigned short>(value);
+        if (!ParsePortNumber(address.substr(colon + 1), parsed.port)) return false;
     }
     if (parsed.host.empty()) return false;
     server = parsed;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "base/PortNumber.h"
+
 namespace {
 
 std::wstring Trim(const std::wstring& text) {
@@ -38,15 +40,7 @@ bool ParseServerAddress(const std::wstring& text, ServerAddress& server) {
     for (wchar_t c : parsed.host)
         if (!IsHostChar(c)) return false;
     if (colon != std::wstring::npos) {
-        const std::wstring port = rest.substr(colon + 1);
-        if (port.empty() || port.size() > 5) return false;
-        unsigned long value = 0;
-        for (wchar_t c : port) {
-            if (c < L'0' || c > L'9') return false;
-            value = value * 10 + (c - L'0');
-        }
-        if (value == 0 || value > 65535) return false;
-        parsed.port = static_cast<unsigned short>(value);
+        if (!ParsePortNumber(rest.substr(colon + 1), parsed.port)) return false;
     }
     server = parsed;
     return true;
