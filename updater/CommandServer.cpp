@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include "app/StartupMessageBox.h"
+#include "base/UniqueResource.h"
 #include "base/Utf8Text.h"
 #include "updater/CommandLineParser.h"
 #include "updater/ServerAddress.h"
@@ -89,13 +90,12 @@ bool AskCommandServer(const ProductConfig& config, const std::wstring& path, con
 }
 
 void WriteRegistryString(const RegistryTarget& target, const std::wstring& name, const std::wstring& value) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(target.root, target.subkey.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
+    UniqueHKey key;
+    if (RegCreateKeyExW(target.root, target.subkey.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(),
+                        nullptr) != ERROR_SUCCESS)
         return;
-    RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    RegSetValueExW(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
 }
 
 std::wstring ReadAppExe(const std::wstring& subkey) {
@@ -121,8 +121,7 @@ void StartProgram(const std::wstring& path) {
     PROCESS_INFORMATION info{};
     if (CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
                        &info)) {
-        CloseHandle(info.hThread);
-        CloseHandle(info.hProcess);
+        UniqueHandle thread(info.hThread), process(info.hProcess);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "base/UniqueResource.h"
 #include "base/Utf8Text.h"
 #include "updater/ProductPromotion.h"
 
@@ -9,13 +10,12 @@ namespace {
 
 bool AppendLine(const std::wstring& file, const std::wstring& line) {
     const std::string bytes = ToUtf8(line) + "\n";
-    HANDLE handle = CreateFileW(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
+    UniqueFile handle(CreateFileW(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) return false;
     DWORD written = 0;
-    const BOOL ok = WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(handle);
-    return ok && written == bytes.size();
+    return WriteFile(handle.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
 }
 
 }  // namespace
